@@ -16,32 +16,39 @@ namespace plotmere {
 namespace {
 
 SampleSet& Arrays() {
-  static SampleSet* set = [] {
-    auto* s = new SampleSet;
-    if (!AllocateSampleArrays(s)) abort();
-    return s;
+  static SampleArrays* arrays = [] {
+    auto* a = new SampleArrays;  // kept to the end of the process
+    if (!a->Allocate()) abort();
+    return a;
   }();
-  return *set;
+  return arrays->set();
+}
+
+int64_t FileSize(const std::string& path) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return 0;
+  fseek(file, 0, SEEK_END);
+  const int64_t size = ftell(file);
+  fclose(file);
+  return size;
 }
 
 void Run(benchmark::State& state, const std::string& path, bool scanf) {
   SampleSet& set = Arrays();
   int64_t bytes = 0, records = 0;
   for (auto _ : state) {
-    FILE* file = fopen(path.c_str(), scanf ? "r" : "rb");
-    if (file == nullptr) {
+    DataFile file(&set);
+    std::string error;
+    if (file.Open(path, &error) != ReadStatus::kOk) {
       state.SkipWithError("cannot open the data file");
       return;
     }
-    ResetForFile(&set, file);
-    ChooseMode(&set);
+    bytes += FileSize(path);
     if (scanf) {
       bench::ScanfReadSamples(&set);
-    } else if (!ReadSamples(&set)) {
+    } else if (file.Read() != ReadStatus::kOk) {
       state.SkipWithError("read error");
     }
-    bytes += static_cast<int64_t>(ftell(file));
-    fclose(file);
     records += set.count;
     benchmark::DoNotOptimize(set.width);
     benchmark::DoNotOptimize(set.maxValue);

@@ -46,7 +46,7 @@ for s in "${sets[@]}"; do
   set -- $s
   f="$data/$1$2.csv"
   mb=$(awk "BEGIN{printf \"%.1f\", $(stat -c %s "$f") / 1e6}")
-  read -r ct cm < <(best_of "$bin/plotmere-cli" -y "$f")
+  read -r ct cm < <(best_of "$bin/cli/plotmere-cli" -y "$f")
   cp "$f.bmp" "$f.cli.bmp"
   read -r st sm < <(best_of "$bin/bench/scanf_convert" "$f")
   read -r ft fm < <(best_of "$bin/bench/floor_convert" "$1" "$2" "$2" "$f" "$f.floor.bmp")

@@ -9,56 +9,43 @@
 #include <string>
 
 #include "engine/batch_run.h"
+#include "platform/file_system.h"
 #include "scanf_reader.h"
 
 namespace plotmere {
 namespace {
 
-// Replaces existing pictures without asking, and prints the errors.
-class YesPlatform : public Platform {
+// Replaces existing pictures without asking, and prints the failures.
+class YesPrompter : public Prompter {
  public:
-  MessageAnswer ShowMessage(const std::string& text, const std::string&,
-                            MessageButtons buttons) override {
-    if (buttons == MessageButtons::kYesNo) return MessageAnswer::kYes;
-    fprintf(stderr, "scanf_convert: %s\n", text.c_str());
-    return MessageAnswer::kOk;
+  void ShowFailure(const Failure& failure) override {
+    fprintf(stderr, "scanf_convert: %s: failure %d %s\n", failure.path.c_str(),
+            static_cast<int>(failure.reason), failure.systemError.c_str());
   }
-  bool PathExists(const char* path) override {
-    return SystemPlatform().PathExists(path);
-  }
-  bool MoveOver(const char* from, const char* to) override {
-    return SystemPlatform().MoveOver(from, to);
-  }
-  size_t FileNameOffset(const std::string& path) override {
-    return SystemPlatform().FileNameOffset(path);
-  }
-  const EngineTexts& Texts() override { return SystemPlatform().Texts(); }
+  bool AskToReplace(const std::string&) override { return true; }
 };
 
 int Run(int argc, char** argv) {
   int first = 1;
-  const int normalize = argc > 1 && strcmp(argv[1], "-n") == 0 ? 1 : 0;
-  first += normalize;
-  YesPlatform platform;
-  SetPlatform(&platform);
-  SampleSet set;
-  if (!AllocateSampleArrays(&set)) return 1;
-  int status = 0;
-  for (int i = first; i < argc && status == 0; ++i) {
-    FILE* file = fopen(argv[i], "r");
-    if (file == nullptr) {
-      status = 1;
-      break;
-    }
-    ResetForFile(&set, file);
-    ChooseMode(&set);
+  ConvertOptions options;
+  options.normalize = argc > 1 && strcmp(argv[1], "-n") == 0;
+  first += options.normalize ? 1 : 0;
+  YesPrompter prompter;
+  SampleArrays arrays;
+  if (!arrays.Allocate()) return 1;
+  SampleSet& set = arrays.set();
+  for (int i = first; i < argc; ++i) {
+    DataFile file(&set);
+    std::string error;
+    if (file.Open(argv[i], &error) != ReadStatus::kOk) return 1;
     bench::ScanfReadSamples(&set);
-    fclose(file);
-    if (!RenderAndSave(&set, OutputNameFor(argv[i]).c_str(), normalize)) status = 1;
+    file.Close();
+    if (!RenderAndSave(&set, argv[i], PictureNameFor(argv[i]), options,
+                       SystemFileSystem(), prompter)) {
+      return 1;
+    }
   }
-  FreeSampleArrays(&set);
-  SetPlatform(nullptr);
-  return status;
+  return 0;
 }
 
 }  // namespace

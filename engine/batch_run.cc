@@ -1,9 +1,5 @@
-// The batch run: walks the path list, reads each data file, and renders and
-// saves its picture.
+// The batch run: reads each data file, and renders and saves its picture.
 #include "engine/batch_run.h"
-
-#include <stdio.h>
-#include <string.h>
 
 #include <memory>
 
@@ -12,176 +8,132 @@
 
 namespace plotmere {
 
-char* gPathList = nullptr;
-
 namespace {
 
-bool gBatchRunning = false;
-
-// Releases the sample arrays however the batch is left.
-class SampleArraysOwner {
+// The temporary file of a picture being written: removed when the picture
+// is not moved over its name after all.
+class TemporaryFile {
  public:
-  explicit SampleArraysOwner(SampleSet* set) : set_(set) {}
-  ~SampleArraysOwner() { FreeSampleArrays(set_); }
-  SampleArraysOwner(const SampleArraysOwner&) = delete;
-  SampleArraysOwner& operator=(const SampleArraysOwner&) = delete;
+  TemporaryFile(FileSystem& fileSystem, std::unique_ptr<WritableFile> file)
+      : fileSystem_(fileSystem), file_(std::move(file)), name_(file_->name()) {}
+  ~TemporaryFile() {
+    if (!name_.empty()) {
+      file_.reset();  // closed before it is removed, as Windows needs
+      fileSystem_.Remove(name_);
+    }
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  WritableFile& file() { return *file_; }
+  /// The file is now under another name; there is nothing to remove.
+  void Moved() { name_.clear(); }
 
  private:
-  SampleSet* set_;
+  FileSystem& fileSystem_;
+  std::unique_ptr<WritableFile> file_;
+  std::string name_;
 };
 
-class RunningFlag {
- public:
-  RunningFlag() { gBatchRunning = true; }
-  ~RunningFlag() { gBatchRunning = false; }
-  RunningFlag(const RunningFlag&) = delete;
-  RunningFlag& operator=(const RunningFlag&) = delete;
+struct FileSinkContext {
+  WritableFile* file;
+  std::string* error;
 };
 
-void ShowError(const char* text) {
-  Platform& platform = CurrentPlatform();
-  platform.ShowMessage(text, platform.Texts().errorCaption,
-                       MessageButtons::kOk);
+bool FileSink(void* context, const uint8_t* data, size_t size) {
+  auto* c = static_cast<FileSinkContext*>(context);
+  return c->file->Append(data, size, c->error);
 }
 
-// A name in the folder of `outputName` that nothing has yet, for the new
-// picture to be written under before it replaces the old one. It is kept
-// shorter than the picture's own name (which is at least "x.bmp"), so that
-// a name the system takes for the picture it takes for this one too.
-std::string TemporaryNameFor(const std::string& outputName) {
-  Platform& platform = CurrentPlatform();
-  const std::string folder =
-      outputName.substr(0, platform.FileNameOffset(outputName));
-  std::string name;
-  int n = 0;
-  do {
-    name = folder + "~pm" + std::to_string(n++);
-  } while (platform.PathExists(name.c_str()));
-  return name;
-}
-
-// Writes the picture completely beside `outputName` and only then moves it
-// over that name, so that a failed write never costs the user the file that
-// was there. Returns false, with nothing changed, on any failure.
-bool SavePicture(const RasterImage& image, const std::string& outputName) {
-  const std::string temporary = TemporaryNameFor(outputName);
-  if (WriteBmpFile(temporary.c_str(), image) &&
-      CurrentPlatform().MoveOver(temporary.c_str(), outputName.c_str())) {
-    return true;
+// Writes the picture completely into a new file beside `pictureName`, brings
+// it to the disk, and only then moves it over that name, so that a failed
+// write never costs the user the file that was there. Returns false, with
+// nothing changed and *error set, on any failure.
+bool SavePicture(const RasterImage& image, const std::string& pictureName,
+                 FileSystem& fileSystem, std::string* error) {
+  std::unique_ptr<WritableFile> created =
+      fileSystem.CreateTemporary(pictureName, error);
+  if (!created) return false;
+  TemporaryFile temporary(fileSystem, std::move(created));
+  FileSinkContext context = {&temporary.file(), error};
+  if (!WriteBmp(image, FileSink, &context) ||
+      !temporary.file().SyncAndClose(error) ||
+      !fileSystem.MoveOver(temporary.file().name(), pictureName, error)) {
+    return false;
   }
-  remove(temporary.c_str());
-  return false;
+  temporary.Moved();
+  return true;
 }
 
-// Opens, reads and closes one data file. Returns false (the file could not
-// be opened or read) when the batch must stop.
-bool ReadDataFile(const char* path, SampleSet* set) {
-  // Binary mode: the reader does what Windows text mode does (CR LF as LF,
-  // Ctrl-Z as the end) itself, the same way on every system.
-  FILE* file = fopen(path, "rb");
-  if (file == nullptr) return false;
-  ResetForFile(set, file);
-  // A directory opens on some systems but cannot be read; the read error
-  // lands here like any other.
-  const bool ok = ChooseMode(set) && ReadSamples(set);
-  fclose(file);
-  set->file = nullptr;
-  return ok;
+FailureReason ReasonOf(ReadStatus status) {
+  switch (status) {
+    case ReadStatus::kCannotOpen:
+      return FailureReason::kCannotOpen;
+    case ReadStatus::kCannotReadTwice:
+      return FailureReason::kCannotReadTwice;
+    case ReadStatus::kOk:
+    case ReadStatus::kCannotRead:
+      break;
+  }
+  return FailureReason::kCannotRead;
 }
 
 }  // namespace
 
-std::string OutputNameFor(const char* path) {
-  return std::string(path) + ".bmp";
-}
+std::string PictureNameFor(const std::string& path) { return path + ".bmp"; }
 
-std::string OverwriteQuestion(const std::string& outputName,
-                              const EngineTexts& texts) {
-  return outputName + texts.existsSuffix;
-}
-
-std::string CannotWriteMessage(const std::string& outputName,
-                               const EngineTexts& texts) {
-  return outputName + texts.cannotWriteSuffix;
-}
-
-bool BatchIsRunning() { return gBatchRunning; }
-
-bool RenderAndSave(SampleSet* set, const char* outputName, int normalize,
+bool RenderAndSave(SampleSet* set, const std::string& dataPath,
+                   const std::string& pictureName, const ConvertOptions& options,
+                   FileSystem& fileSystem, Prompter& prompter,
                    BatchListener* listener) {
-  Platform& platform = CurrentPlatform();
-  const EngineTexts& texts = platform.Texts();
   if (set->width > kMaxPictureSide || set->height > kMaxPictureSide) {
-    ShowError(texts.tooLarge);
+    prompter.ShowFailure({FailureReason::kTooLarge, dataPath, ""});
     return false;
   }
   std::unique_ptr<RasterImage> image =
       CreateRasterImage(set->width, set->height);
   if (!image) {
-    ShowError(texts.outOfMemory);
+    prompter.ShowFailure({FailureReason::kNoMemory, dataPath, ""});
     return false;
   }
   set->image = image.get();
-  if (set->count >= 1) FillRaster(set, normalize != 0);
+  if (set->count >= 1) FillRaster(set, options.normalize);
   set->image = nullptr;
 
-  BatchListener::Outcome outcome = BatchListener::Outcome::kWritten;
-  const std::string name(outputName);
-  if (platform.PathExists(outputName) &&
-      platform.ShowMessage(OverwriteQuestion(name, texts),
-                           texts.confirmCaption, MessageButtons::kYesNo) !=
-          MessageAnswer::kYes) {
-    outcome = BatchListener::Outcome::kKept;
-  } else if (!SavePicture(*image, name)) {
-    outcome = BatchListener::Outcome::kWriteFailed;
-    platform.ShowMessage(CannotWriteMessage(name, texts), texts.errorCaption,
-                         MessageButtons::kOk);
+  PictureOutcome outcome = PictureOutcome::kWritten;
+  std::string error;
+  if (fileSystem.Exists(pictureName) && !prompter.AskToReplace(pictureName)) {
+    outcome = PictureOutcome::kKept;
+  } else if (!SavePicture(*image, pictureName, fileSystem, &error)) {
+    outcome = PictureOutcome::kWriteFailed;
+    prompter.ShowFailure({FailureReason::kCannotWrite, pictureName, error});
   }
-  if (listener != nullptr) listener->PictureDone(name, outcome);
+  if (listener != nullptr) listener->PictureDone(pictureName, outcome);
   return true;
 }
 
-bool RunBatch(int normalize) { return RunBatch(normalize, nullptr); }
-
-bool RunBatch(int normalize, BatchListener* listener) {
-  if (gBatchRunning) return false;
-  RunningFlag running;
-
-  // The list is taken once; the front end keeps it unchanged meanwhile.
-  char* list = gPathList;
-  const size_t len = list != nullptr ? strlen(list) : 0;
-  for (size_t i = 0; i < len; ++i) {
-    if (list[i] == '\r') list[i] = '\0';
-  }
-  // Each line now ends in a NUL, followed by the LF of its line break.
-  auto skipLineEnds = [&](size_t pos) {
-    while (pos < len && (list[pos] == '\0' || list[pos] == '\n')) ++pos;
-    return pos;
-  };
-  size_t pos = skipLineEnds(0);
-
-  SampleSet set;
-  SampleArraysOwner owner(&set);
-  const EngineTexts& texts = CurrentPlatform().Texts();
-  if (!AllocateSampleArrays(&set)) {
-    ShowError(texts.outOfMemory);
+bool ConvertFiles(const std::vector<std::string>& paths,
+                  const ConvertOptions& options, FileSystem& fileSystem,
+                  Prompter& prompter, BatchListener* listener) {
+  SampleArrays arrays;
+  if (!arrays.Allocate()) {
+    prompter.ShowFailure({FailureReason::kNoMemory, "", ""});
     return false;
   }
-
-  while (pos < len) {
-    const char* path = list + pos;
-    const size_t pathLength = strnlen(path, len - pos);
+  SampleSet& set = arrays.set();
+  for (const std::string& path : paths) {
     if (listener != nullptr) listener->FileStarted(path);
-    if (!ReadDataFile(path, &set)) {
-      ShowError(texts.cannotOpen);
+    std::string error;
+    const ReadStatus status = ReadDataFile(path, &set, &error);
+    if (status != ReadStatus::kOk) {
+      prompter.ShowFailure({ReasonOf(status), path, error});
       return false;
     }
     if (listener != nullptr) listener->FileRead(path, set);
-    const std::string outputName = OutputNameFor(path);
-    if (!RenderAndSave(&set, outputName.c_str(), normalize, listener)) {
+    if (!RenderAndSave(&set, path, PictureNameFor(path), options, fileSystem,
+                       prompter, listener)) {
       return false;
     }
-    pos = skipLineEnds(pos + pathLength);
   }
   return true;
 }

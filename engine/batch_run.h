@@ -1,77 +1,117 @@
-// The batch: every data file of the path list in turn becomes a BMP picture
-// beside it, named after it with ".bmp" added (run1.csv gives run1.csv.bmp).
+// The batch: every data file of a list in turn becomes a picture beside it,
+// named after it with ".bmp" added (run1.csv gives run1.csv.bmp).
 //
-// A file that cannot be read, a picture wider or higher than 4096 pixels, or
-// memory that cannot be had ends the batch with a message box; the pictures
-// written before stay written. An existing picture is replaced only after
-// the user said Yes, and only once the new one is complete: a failed write
-// leaves the old file as it was, says so, and the batch goes on.
+// ConvertFiles is the one way in for every front end. It takes the paths,
+// the options of the run and the services it needs as arguments: the file
+// system, and a Prompter through which the front end tells the user of a
+// failure and asks before a picture is replaced. It keeps no state between
+// calls, so batches may run side by side.
+//
+// A data file that cannot be read, a picture wider or higher than 4096
+// pixels, or memory that cannot be had ends the batch; the pictures written
+// before stay written. An existing picture is replaced only after the user
+// said Yes, and only once the new one is complete and on the disk: a failed
+// write leaves the old file as it was, is told, and the batch goes on.
 #ifndef PLOTMERE_ENGINE_BATCH_RUN_H_
 #define PLOTMERE_ENGINE_BATCH_RUN_H_
 
 #include <string>
+#include <vector>
 
 #include "engine/sample_set.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 namespace plotmere {
 
-/// The path-list buffer: a NUL-terminated list of data-file paths, one a
-/// line, lines separated by CR LF (as a multi-line edit box gives them). The
-/// front end owns it and fills it before RunBatch; RunBatch turns its CR
-/// bytes into NUL bytes in place. The front end must keep it allocated and
-/// unchanged until RunBatch returns.
-extern char* gPathList;
+/// What may vary from one run to the next.
+struct ConvertOptions {
+  /// Scale each single-value file's value range onto 0 ... 255.
+  bool normalize = false;
+};
 
-/// What a front end may want to know besides the message boxes.
+/// Why a file could not be converted.
+enum class FailureReason {
+  kCannotOpen,       ///< the data file cannot be opened
+  kCannotRead,       ///< reading the data file failed
+  kCannotReadTwice,  ///< the data file is a pipe or a terminal: its first
+                     ///< line, which chooses the mode, is read twice
+  kTooLarge,         ///< the picture would be wider or higher than 4096
+  kNoMemory,         ///< no memory for the sample arrays or the picture
+  kCannotWrite,      ///< the picture could not be written; the batch goes on
+};
+
+/// True for the failures that end the batch: all but kCannotWrite.
+inline bool StopsBatch(FailureReason reason) {
+  return reason != FailureReason::kCannotWrite;
+}
+
+/// A failure as the engine reports it; the front end words it.
+struct Failure {
+  FailureReason reason;
+  /// The data file; for kCannotWrite the picture. Empty when no file is
+  /// concerned (no memory for the sample arrays).
+  std::string path;
+  /// The system's own words for the cause, where it gave some
+  /// ("No space left on device"); else empty.
+  std::string systemError;
+};
+
+/// How the batch reaches the user. Each front end supplies its own: message
+/// boxes in the window, standard error and the terminal in plotmere-cli, a
+/// scripted one in tests.
+class Prompter {
+ public:
+  virtual ~Prompter() = default;
+  /// Tells the user of a failure; returns when the user has seen it.
+  virtual void ShowFailure(const Failure& failure) = 0;
+  /// Asks whether the existing file `pictureName` may be replaced. True
+  /// only for an explicit Yes.
+  virtual bool AskToReplace(const std::string& pictureName) = 0;
+};
+
+/// What became of a picture.
+enum class PictureOutcome { kWritten, kKept, kWriteFailed };
+
+/// What a front end may want to know besides failures and questions.
 class BatchListener {
  public:
-  enum class Outcome { kWritten, kKept, kWriteFailed };
   virtual ~BatchListener() = default;
   /// A data file is about to be opened.
-  virtual void FileStarted(const char* path) { (void)path; }
+  virtual void FileStarted(const std::string& path) { (void)path; }
   /// The data file was read; `set` holds its bounds and the reader's notes.
-  virtual void FileRead(const char* path, const SampleSet& set) {
+  virtual void FileRead(const std::string& path, const SampleSet& set) {
     (void)path;
     (void)set;
   }
   /// What became of the picture (not called when the batch stops first).
-  virtual void PictureDone(const std::string& outputName, Outcome outcome) {
-    (void)outputName;
+  virtual void PictureDone(const std::string& pictureName,
+                           PictureOutcome outcome) {
+    (void)pictureName;
     (void)outcome;
   }
 };
 
-/// Converts every file of the path list in gPathList (null: an empty list).
-/// Empty lines are skipped; blanks belong to the path. `normalize` is 1 to
-/// scale each single-value file's range onto 0 ... 255.
-/// Returns true when the end of the list was reached (pictures written or
-/// kept on No, or not writable after their message), false when the batch
-/// stopped on an error after its message. The sample arrays are released
-/// on every way out. A call made while a batch runs (from inside one of its
-/// message boxes) does nothing and returns false.
-bool RunBatch(int normalize);
-bool RunBatch(int normalize, BatchListener* listener);
-
-/// True while RunBatch runs.
-bool BatchIsRunning();
+/// Converts every file of `paths` in order, each path taken byte for byte.
+/// Returns true when the end of the list was reached (pictures written, or
+/// kept on No, or not writable after their failure was shown), false when
+/// the batch stopped on a failure after showing it. The sample arrays are
+/// allocated once for the batch, also for an empty list, and released on
+/// every way out.
+bool ConvertFiles(const std::vector<std::string>& paths,
+                  const ConvertOptions& options, FileSystem& fileSystem,
+                  Prompter& prompter, BatchListener* listener = nullptr);
 
 /// Renders the file that `set` holds (after ReadSamples) and saves it under
-/// `outputName`, asking first when that name exists. Returns false only when
-/// the batch must stop (picture too large, no memory), after its message.
-bool RenderAndSave(SampleSet* set, const char* outputName, int normalize,
+/// `pictureName`, asking first when that name exists. Returns false only
+/// when the batch must stop (picture too large, no memory), after showing
+/// the failure; `dataPath` names the file in it.
+bool RenderAndSave(SampleSet* set, const std::string& dataPath,
+                   const std::string& pictureName, const ConvertOptions& options,
+                   FileSystem& fileSystem, Prompter& prompter,
                    BatchListener* listener = nullptr);
 
 /// The picture's name: the data file's path followed by ".bmp".
-std::string OutputNameFor(const char* path);
-
-/// "<outputName>が存在します。上書きしますか？" in the platform's charset.
-std::string OverwriteQuestion(const std::string& outputName,
-                              const EngineTexts& texts);
-
-/// "<outputName>に書き込めません。" in the platform's charset.
-std::string CannotWriteMessage(const std::string& outputName,
-                               const EngineTexts& texts);
+std::string PictureNameFor(const std::string& path);
 
 }  // namespace plotmere
 

@@ -2,31 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/platform_fake.h"
+#include "fake_prompter.h"
+#include "platform/file_system_fake.h"
 #include "test_util.h"
 
 namespace plotmere {
 namespace {
 
+using testing::FakePrompter;
 using testing::FileExists;
 using testing::ReadFile;
 using testing::WriteFile;
 
 class BatchRunTest : public ::testing::Test {
  protected:
-  ~BatchRunTest() override { gPathList = nullptr; }
-
-  // Puts `list` into the path-list buffer, as the front ends do.
-  void SetList(const std::string& list) {
-    buffer_.assign(list.begin(), list.end());
-    buffer_.push_back('\0');
-    gPathList = buffer_.data();
-  }
-
   std::string Data(const std::string& name, const std::string& text) {
     std::string path = dir_.Path(name);
     WriteFile(path, text);
@@ -39,68 +34,65 @@ class BatchRunTest : public ::testing::Test {
     return bytes;
   }
 
-  const EngineTexts& texts() { return fake_.Texts(); }
+  bool Convert(const std::vector<std::string>& paths, bool normalize = false,
+               BatchListener* listener = nullptr) {
+    ConvertOptions options;
+    options.normalize = normalize;
+    return ConvertFiles(paths, options, files_, prompter_, listener);
+  }
 
-  void ExpectOneError(const char* text) {
-    ASSERT_EQ(fake_.shown.size(), 1u);
-    EXPECT_EQ(fake_.shown[0].caption, "ERROR");
-    EXPECT_EQ(fake_.shown[0].text, text);
-    EXPECT_EQ(fake_.shown[0].buttons, MessageButtons::kOk);
+  void ExpectOneFailure(FailureReason reason, const std::string& path) {
+    ASSERT_EQ(prompter_.failures.size(), 1u);
+    EXPECT_EQ(prompter_.failures[0].reason, reason);
+    EXPECT_EQ(prompter_.failures[0].path, path);
+  }
+
+  // The names in the test's folder, sorted.
+  std::vector<std::string> Listing() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   testing::TempDir dir_;
-  FakePlatform fake_;
-  std::vector<char> buffer_;
+  FakeFileSystem files_;
+  FakePrompter prompter_;
 };
 
-TEST_F(BatchRunTest, EmptyListsConvertNothing) {
-  for (const char* list : {"", "\r\n", "\r\n\r\n\r\n"}) {
-    SetList(list);
-    EXPECT_TRUE(RunBatch(0));
-  }
-  gPathList = nullptr;
-  EXPECT_TRUE(RunBatch(0)) << "no buffer yet";
-  EXPECT_TRUE(fake_.shown.empty());
-}
-
-TEST_F(BatchRunTest, EmptyLinesAreSkippedWhereverTheyStand) {
-  const std::string a = Data("a.csv", "0,0,1\n");
-  const std::string b = Data("b.csv", "0,0,2\n");
-  const std::string c = Data("c.csv", "0,0,3\n");
-  SetList("\r\n\r\n" + a + "\r\n\r\n" + b + "\r\n\r\n\r\n" + c);
-  EXPECT_TRUE(RunBatch(0));
-  EXPECT_TRUE(fake_.shown.empty());
-  EXPECT_EQ(static_cast<uint8_t>(Contents(a + ".bmp")[26]), 1);
-  EXPECT_EQ(static_cast<uint8_t>(Contents(b + ".bmp")[26]), 2);
-  EXPECT_EQ(static_cast<uint8_t>(Contents(c + ".bmp")[26]), 3)
-      << "the last line needs no line break";
-  // The list is split in place: every CR is now a NUL.
-  EXPECT_EQ(std::count(buffer_.begin(), buffer_.end(), '\r'), 0);
-  EXPECT_EQ(buffer_[0], '\0');
-  EXPECT_EQ(buffer_[1], '\n');
+TEST_F(BatchRunTest, EmptyListConvertsNothing) {
+  EXPECT_TRUE(Convert({}));
+  EXPECT_TRUE(prompter_.failures.empty());
 }
 
 TEST_F(BatchRunTest, BlanksBelongToThePath) {
   const std::string spaced = Data(" spaced .csv", "0,0,9\n");
-  SetList(spaced);
-  EXPECT_TRUE(RunBatch(0));
+  EXPECT_TRUE(Convert({spaced}));
   EXPECT_TRUE(FileExists(spaced + ".bmp"));
 }
 
 TEST_F(BatchRunTest, FileThatCannotBeOpenedStopsTheBatch) {
   const std::string first = Data("first.csv", "0,0,1\n");
   const std::string third = Data("third.csv", "0,0,1\n");
-  SetList(first + "\r\n" + dir_.Path("missing.csv") + "\r\n" + third);
-  EXPECT_FALSE(RunBatch(0));
-  ExpectOneError(texts().cannotOpen);
+  const std::string missing = dir_.Path("missing.csv");
+  EXPECT_FALSE(Convert({first, missing, third}));
+  ExpectOneFailure(FailureReason::kCannotOpen, missing);
+  EXPECT_FALSE(prompter_.failures[0].systemError.empty())
+      << "the system's words for the cause";
   EXPECT_TRUE(FileExists(first + ".bmp"));
   EXPECT_FALSE(FileExists(third + ".bmp")) << "paths after the stop are untouched";
 }
 
-TEST_F(BatchRunTest, FolderNamedAsDataFileCannotBeOpened) {
-  SetList(dir_.path());
-  EXPECT_FALSE(RunBatch(0));
-  ExpectOneError(texts().cannotOpen);
+TEST_F(BatchRunTest, FolderNamedAsDataFileStopsTheBatch) {
+  EXPECT_FALSE(Convert({dir_.path()}));
+  ASSERT_EQ(prompter_.failures.size(), 1u);
+  // A folder opens on some systems and fails on the first read.
+  const FailureReason reason = prompter_.failures[0].reason;
+  EXPECT_TRUE(reason == FailureReason::kCannotOpen ||
+              reason == FailureReason::kCannotRead);
+  EXPECT_EQ(prompter_.failures[0].path, dir_.path());
 }
 
 TEST_F(BatchRunTest, PictureSizeLimit) {
@@ -118,19 +110,18 @@ TEST_F(BatchRunTest, PictureSizeLimit) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
-    fake_.shown.clear();
+    prompter_.failures.clear();
     const std::string data = Data("size.csv", c.text);
     const std::string after = Data("after.csv", "0,0,1\n");
     std::filesystem::remove(data + ".bmp");
     std::filesystem::remove(after + ".bmp");
-    SetList(data + "\r\n" + after);
-    EXPECT_EQ(RunBatch(0), c.made);
+    EXPECT_EQ(Convert({data, after}), c.made);
     EXPECT_EQ(FileExists(data + ".bmp"), c.made);
     EXPECT_EQ(FileExists(after + ".bmp"), c.made);
     if (c.made) {
-      EXPECT_TRUE(fake_.shown.empty());
+      EXPECT_TRUE(prompter_.failures.empty());
     } else {
-      ExpectOneError(texts().tooLarge);
+      ExpectOneFailure(FailureReason::kTooLarge, data);
     }
   }
 }
@@ -140,81 +131,104 @@ TEST_F(BatchRunTest, ExistingPictureIsReplacedOnlyOnYes) {
   const std::string b = Data("b.csv", "0,0,6\n");
   WriteFile(a + ".bmp", "old picture");
 
-  fake_.answers = {MessageAnswer::kNo};
-  SetList(a + "\r\n" + b);
-  EXPECT_TRUE(RunBatch(0));
-  ASSERT_EQ(fake_.shown.size(), 1u);
-  EXPECT_EQ(fake_.shown[0].caption, texts().confirmCaption);
-  EXPECT_EQ(fake_.shown[0].text, a + ".bmp" + texts().existsSuffix);
-  EXPECT_EQ(fake_.shown[0].buttons, MessageButtons::kYesNo);
+  prompter_.answers = {false};
+  EXPECT_TRUE(Convert({a, b}));
+  EXPECT_EQ(prompter_.questions, std::vector<std::string>{a + ".bmp"});
   EXPECT_EQ(Contents(a + ".bmp"), "old picture") << "No keeps the file";
   EXPECT_TRUE(FileExists(b + ".bmp")) << "and the batch goes on";
 
-  fake_.shown.clear();
-  fake_.answers = {MessageAnswer::kYes, MessageAnswer::kYes};
-  SetList(a + "\r\n" + b);
-  EXPECT_TRUE(RunBatch(0));
-  EXPECT_EQ(fake_.shown.size(), 2u);
+  prompter_.questions.clear();
+  prompter_.answers = {true, true};
+  EXPECT_TRUE(Convert({a, b}));
+  EXPECT_EQ(prompter_.questions.size(), 2u);
   EXPECT_EQ(Contents(a + ".bmp").size(), 30u) << "Yes replaces it";
   EXPECT_EQ(static_cast<uint8_t>(Contents(a + ".bmp")[26]), 5);
+  EXPECT_TRUE(prompter_.failures.empty());
 }
 
-// The old picture must survive a failed write: the new one is written
-// beside it and moved over it only when complete.
+// The old picture must survive every way a write can fail: the new one is
+// written under a temporary name beside it, brought to the disk and moved
+// over it only when complete; the temporary file never stays behind, and
+// the failure names the picture with the system's words.
 TEST_F(BatchRunTest, FailedWriteKeepsTheOldPictureAndGoesOn) {
-  const std::string a = Data("a.csv", "0,0,5\n");
-  const std::string b = Data("b.csv", "0,0,6\n");
-  WriteFile(a + ".bmp", "old picture");
-  fake_.answers = {MessageAnswer::kYes};
-  fake_.failMoves = true;
-  SetList(a + "\r\n" + b);
-  EXPECT_TRUE(RunBatch(0));
-  ASSERT_EQ(fake_.shown.size(), 3u);
-  EXPECT_EQ(fake_.shown[1].caption, "ERROR");
-  EXPECT_EQ(fake_.shown[1].text, a + ".bmp" + texts().cannotWriteSuffix);
-  EXPECT_EQ(fake_.shown[1].buttons, MessageButtons::kOk);
-  EXPECT_EQ(Contents(a + ".bmp"), "old picture");
-  EXPECT_EQ(fake_.shown[2].text, b + ".bmp" + texts().cannotWriteSuffix)
-      << "the next file was tried too";
-  // The new picture was written beside the old one, under a name in the
-  // same folder and no longer than its own, and removed after the failure.
-  ASSERT_EQ(fake_.moves.size(), 2u);
-  for (const auto& [from, to] : fake_.moves) {
-    EXPECT_EQ(std::filesystem::path(from).parent_path(),
-              std::filesystem::path(to).parent_path());
-    EXPECT_LE(from.size(), to.size()) << from;
-    EXPECT_FALSE(FileExists(from)) << "left behind: " << from;
+  struct Case {
+    std::function<void(FakeFileSystem*)> fault;
+    const char* systemError;
+    const char* why;
+  };
+  const Case cases[] = {
+      {[](FakeFileSystem* f) { f->failCreate = "Read-only file system"; },
+       "Read-only file system", "no temporary file"},
+      {[](FakeFileSystem* f) { f->diskFullAfter = 10; },
+       "No space left on device", "the disk fills up in the header"},
+      {[](FakeFileSystem* f) { f->diskFullAfter = 28; },
+       "No space left on device", "the disk fills up in the pixels"},
+      {[](FakeFileSystem* f) { f->failMoves = true; }, "Permission denied",
+       "the move fails"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string a = Data("a.csv", "0,0,5\n1,0,6\n");
+    const std::string b = Data("b.csv", "0,0,6\n");
+    WriteFile(a + ".bmp", "old picture");
+    std::filesystem::remove(b + ".bmp");
+    FakeFileSystem files;
+    c.fault(&files);
+    FakePrompter prompter;
+    prompter.answers = {true};
+    EXPECT_TRUE(ConvertFiles({a, b}, {}, files, prompter));
+    ASSERT_EQ(prompter.failures.size(), 2u);
+    EXPECT_EQ(prompter.failures[0].reason, FailureReason::kCannotWrite);
+    EXPECT_EQ(prompter.failures[0].path, a + ".bmp");
+    EXPECT_EQ(prompter.failures[0].systemError, c.systemError);
+    EXPECT_EQ(Contents(a + ".bmp"), "old picture");
+    EXPECT_EQ(prompter.failures[1].path, b + ".bmp")
+        << "the next file was tried too";
+    for (const std::string& temporary : files.created) {
+      EXPECT_FALSE(FileExists(temporary)) << "left behind: " << temporary;
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"a.csv", "a.csv.bmp", "b.csv"}));
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
-                          std::filesystem::directory_iterator()),
-            3)
-      << "a.csv, b.csv, a.csv.bmp and nothing else";
+}
+
+TEST_F(BatchRunTest, NewPictureIsWrittenBesideItsNameThenMoved) {
+  const std::string a = Data("a.csv", "0,0,5\n");
+  EXPECT_TRUE(Convert({a}));
+  ASSERT_EQ(files_.created.size(), 1u);
+  const std::string& temporary = files_.created[0];
+  // In the same folder (a move within one file system) and no longer than
+  // the picture's name (wherever that fits, this fits too).
+  EXPECT_EQ(std::filesystem::path(temporary).parent_path(),
+            std::filesystem::path(a).parent_path());
+  EXPECT_LE(temporary.size(), (a + ".bmp").size());
+  ASSERT_EQ(files_.moves.size(), 1u);
+  EXPECT_EQ(files_.moves[0].first, temporary);
+  EXPECT_EQ(files_.moves[0].second, a + ".bmp");
+  EXPECT_TRUE(files_.removed.empty());
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"a.csv", "a.csv.bmp"}));
 }
 
 TEST_F(BatchRunTest, FolderInTheWayOfThePicture) {
   const std::string a = Data("a.csv", "0,0,5\n");
   std::filesystem::create_directory(a + ".bmp");
-  fake_.answers = {MessageAnswer::kYes};
-  SetList(a);
-  EXPECT_TRUE(RunBatch(0));
-  ASSERT_EQ(fake_.shown.size(), 2u);
-  EXPECT_EQ(fake_.shown[0].caption, texts().confirmCaption);
-  EXPECT_EQ(fake_.shown[1].text, a + ".bmp" + texts().cannotWriteSuffix);
+  prompter_.answers = {true};
+  EXPECT_TRUE(Convert({a}));
+  EXPECT_EQ(prompter_.questions.size(), 1u);
+  ExpectOneFailure(FailureReason::kCannotWrite, a + ".bmp");
+  EXPECT_FALSE(prompter_.failures[0].systemError.empty());
   EXPECT_TRUE(std::filesystem::is_directory(a + ".bmp"));
 }
 
-TEST_F(BatchRunTest, OutputNameIsThePathWithBmpAdded) {
-  EXPECT_EQ(OutputNameFor("C:\\data\\run1.csv"), "C:\\data\\run1.csv.bmp");
+TEST_F(BatchRunTest, PictureNameIsThePathWithBmpAdded) {
+  EXPECT_EQ(PictureNameFor("C:\\data\\run1.csv"), "C:\\data\\run1.csv.bmp");
   const std::string already = Data("picture.bmp", "0,0,1\n");
-  SetList(already);
-  EXPECT_TRUE(RunBatch(0));
+  EXPECT_TRUE(Convert({already}));
   EXPECT_TRUE(FileExists(dir_.Path("picture.bmp.bmp")));
 }
 
 TEST_F(BatchRunTest, FileWithoutRecordsGivesOneBlackPixel) {
   const std::string empty = Data("empty.csv", "");
-  SetList(empty);
-  EXPECT_TRUE(RunBatch(0));
+  EXPECT_TRUE(Convert({empty}));
   EXPECT_EQ(testing::Hex(Contents(empty + ".bmp")),
             testing::Hex(std::string("\x42\x4D\x1E\0\0\0\0\0\0\0\x1A\0\0\0\x0C\0\0\0"
                                      "\x01\0\x01\0\x01\0\x18\0\0\0\0\0",
@@ -225,8 +239,7 @@ TEST_F(BatchRunTest, DataFileToPictureBytes) {
   const std::string data = Data("rgb.csv",
                                 "0,0,255,0,0\r\n1,0,0,255,0\r\n"
                                 "0,1,0,0,255\r\n1,1,255,255,255");
-  SetList(data);
-  EXPECT_TRUE(RunBatch(1));
+  EXPECT_TRUE(Convert({data}, true));
   EXPECT_EQ(testing::Hex(Contents(data + ".bmp")), testing::Hex(testing::TwoByTwoBmp()));
 }
 
@@ -235,8 +248,7 @@ TEST_F(BatchRunTest, DataFileToPictureBytes) {
 TEST_F(BatchRunTest, EachFileStandsAlone) {
   const std::string big = Data("big.csv", "-3,-3,9,9,9\n2,2,9,9,9\n0,0,9,9,9\n");
   const std::string small = Data("small.csv", "0,0,-5\n");
-  SetList(big + "\r\n" + small);
-  EXPECT_TRUE(RunBatch(0));
+  EXPECT_TRUE(Convert({big, small}));
   const std::string bytes = Contents(small + ".bmp");
   ASSERT_EQ(bytes.size(), 30u);
   EXPECT_EQ(testing::Hex(bytes.substr(26)), "00 00 00 00")
@@ -245,8 +257,7 @@ TEST_F(BatchRunTest, EachFileStandsAlone) {
 
 TEST_F(BatchRunTest, NormalizeReachesTheFill) {
   const std::string data = Data("n.csv", "0,0,0\n1,0,500\n2,0,1000\n");
-  SetList(data);
-  EXPECT_TRUE(RunBatch(1));
+  EXPECT_TRUE(Convert({data}, true));
   const std::string bytes = Contents(data + ".bmp");
   ASSERT_EQ(bytes.size(), 26u + 12);
   EXPECT_EQ(static_cast<uint8_t>(bytes[26 + 3]), 127);
@@ -254,7 +265,7 @@ TEST_F(BatchRunTest, NormalizeReachesTheFill) {
 }
 
 // No fixed-size name buffer: a path far beyond 260 bytes works where the
-// system allows it, and every message names it whole.
+// system allows it, and every failure names it whole.
 TEST_F(BatchRunTest, LongPaths) {
   std::string folder = dir_.path();
   for (int i = 0; i < 4; ++i) {
@@ -264,21 +275,16 @@ TEST_F(BatchRunTest, LongPaths) {
   const std::string data = folder + "/data.csv";
   WriteFile(data, "0,0,1\n");
   ASSERT_GT(data.size(), 370u);
-  SetList(data);
-  EXPECT_TRUE(RunBatch(0));
+  EXPECT_TRUE(Convert({data}));
 #ifdef _WIN32
   // The ANSI file functions of Windows stop at 260 bytes: the picture cannot
-  // be written there, which the message says, naming it whole.
-  ASSERT_EQ(fake_.shown.size(), 1u);
-  EXPECT_EQ(fake_.shown[0].caption, "ERROR");
-  EXPECT_EQ(fake_.shown[0].text, data + ".bmp" + texts().cannotWriteSuffix);
+  // be written there, which the failure says, naming it whole.
+  ExpectOneFailure(FailureReason::kCannotWrite, data + ".bmp");
 #else
   EXPECT_TRUE(FileExists(data + ".bmp"));
-  fake_.answers = {MessageAnswer::kNo};
-  SetList(data);
-  EXPECT_TRUE(RunBatch(0));
-  ASSERT_EQ(fake_.shown.size(), 1u);
-  EXPECT_EQ(fake_.shown[0].text, data + ".bmp" + texts().existsSuffix);
+  prompter_.answers = {false};
+  EXPECT_TRUE(Convert({data}));
+  EXPECT_EQ(prompter_.questions, std::vector<std::string>{data + ".bmp"});
 #endif
 }
 
@@ -292,44 +298,44 @@ TEST_F(BatchRunTest, PicturesUpToTheWindowsPathLimit) {
   ASSERT_EQ(data.size(), 255u);
   WriteFile(data, "0,0,7\n");
   WriteFile(data + ".bmp", "old");
-  fake_.answers = {MessageAnswer::kYes};
-  SetList(data);
-  EXPECT_TRUE(RunBatch(0));
-  ASSERT_EQ(fake_.shown.size(), 1u) << "only the question";
-  EXPECT_EQ(fake_.shown[0].caption, texts().confirmCaption);
+  prompter_.answers = {true};
+  EXPECT_TRUE(Convert({data}));
+  EXPECT_TRUE(prompter_.failures.empty());
   const std::string bytes = Contents(data + ".bmp");
   ASSERT_EQ(bytes.size(), 30u);
   EXPECT_EQ(static_cast<uint8_t>(bytes[26]), 7);
 }
 
-// While a message box waits, the window can still ask for a run; that run
-// must not start, and the list being walked must stay as it is.
-TEST_F(BatchRunTest, RunWhileRunningIsRefused) {
+// The batch keeps no state of its own between calls: a second batch run
+// while the first waits for an answer converts its own files, and the first
+// goes on undisturbed.
+TEST_F(BatchRunTest, BatchesRunSideBySide) {
   const std::string a = Data("a.csv", "0,0,5\n");
   const std::string b = Data("b.csv", "0,0,6\n");
+  const std::string c = Data("c.csv", "0,0,7\n");
   WriteFile(a + ".bmp", "old");
-  SetList(a + "\r\n" + b);
-  fake_.answers = {MessageAnswer::kNo};
-  bool innerResult = true;
-  fake_.whileShown = [&] {
-    EXPECT_TRUE(BatchIsRunning());
-    innerResult = RunBatch(0);
+  prompter_.answers = {true};
+  bool innerResult = false;
+  prompter_.whileShown = [&] {
+    FakePrompter inner;
+    innerResult = ConvertFiles({c}, {}, files_, inner);
   };
-  EXPECT_TRUE(RunBatch(0));
-  EXPECT_FALSE(innerResult);
-  EXPECT_FALSE(BatchIsRunning());
-  EXPECT_TRUE(FileExists(b + ".bmp"));
+  EXPECT_TRUE(Convert({a, b}));
+  EXPECT_TRUE(innerResult);
+  EXPECT_EQ(static_cast<uint8_t>(Contents(a + ".bmp")[26]), 5);
+  EXPECT_EQ(static_cast<uint8_t>(Contents(b + ".bmp")[26]), 6);
+  EXPECT_EQ(static_cast<uint8_t>(Contents(c + ".bmp")[26]), 7);
 }
 
 class RecordingListener : public BatchListener {
  public:
-  void FileStarted(const char* path) override { events.push_back(std::string("start ") + path); }
-  void FileRead(const char* path, const SampleSet& set) override {
-    events.push_back(std::string("read ") + path + " dropped " +
+  void FileStarted(const std::string& path) override { events.push_back("start " + path); }
+  void FileRead(const std::string& path, const SampleSet& set) override {
+    events.push_back("read " + path + " dropped " +
                      std::to_string(set.droppedLines) + " first " +
                      std::to_string(set.firstDroppedLine));
   }
-  void PictureDone(const std::string& name, Outcome outcome) override {
+  void PictureDone(const std::string& name, PictureOutcome outcome) override {
     events.push_back("done " + name + " " + std::to_string(static_cast<int>(outcome)));
   }
   std::vector<std::string> events;
@@ -339,10 +345,9 @@ TEST_F(BatchRunTest, ListenerHearsEachFile) {
   const std::string a = Data("a.csv", "0,0,1\nbad\n");
   const std::string b = Data("b.csv", "0,0,1\n");
   WriteFile(b + ".bmp", "old");
-  fake_.answers = {MessageAnswer::kNo};
-  SetList(a + "\r\n" + b);
+  prompter_.answers = {false};
   RecordingListener listener;
-  EXPECT_TRUE(RunBatch(0, &listener));
+  EXPECT_TRUE(Convert({a, b}, false, &listener));
   const std::vector<std::string> expected = {
       "start " + a, "read " + a + " dropped 1 first 2", "done " + a + ".bmp 0",
       "start " + b, "read " + b + " dropped 0 first 0", "done " + b + ".bmp 1"};

@@ -57,13 +57,24 @@ void ResetForFile(SampleSet* set, FILE* file) {
   set->minValue = 0;
   set->droppedLines = 0;
   set->firstDroppedLine = 0;
+  set->firstDropReason = DropReason::kNone;
   set->moreRecords = false;
 }
 
-int32_t TruncateToInt32(double v) {
-  if (v >= 2147483648.0) return INT32_MAX;
-  if (v <= -2147483649.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
+void StoreBounds(const SampleBounds& bounds, int32_t count, SampleSet* set) {
+  // The picture spans largest + 1 - smallest; a span beyond 32 bits
+  // saturates, and the size check refuses it.
+  auto span = [](int32_t largest, int32_t smallest) {
+    const int64_t s = static_cast<int64_t>(largest) + 1 - smallest;
+    return s > INT32_MAX ? INT32_MAX : static_cast<int32_t>(s);
+  };
+  set->width = span(bounds.maxX, bounds.minX);
+  set->height = span(bounds.maxY, bounds.minY);
+  set->minX = bounds.minX;
+  set->minY = bounds.minY;
+  set->minValue = bounds.minValue;
+  set->maxValue = bounds.maxValue;
+  set->count = count;
 }
 
 namespace {
@@ -469,37 +480,19 @@ void RecordParser::ReadRecords() {
   double* v0 = set->values[0];
   double* v1 = set->values[1];
   double* v2 = set->values[2];
-  int32_t width = set->width, height = set->height;
-  int32_t minX = set->minX, minY = set->minY;
-  int32_t minValue = set->minValue, maxValue = set->maxValue;
+  SampleBounds bounds;
   int32_t i = 0;
   Fields fields;
 
   auto keep = [&] {
-    const int32_t x = fields.x, y = fields.y;
-    const double v = fields.v[0];
-    xs[i] = x;
-    ys[i] = y;
-    v0[i] = v;
+    xs[i] = fields.x;
+    ys[i] = fields.y;
+    v0[i] = fields.v[0];
     if (kValueCount == 3) {
       v1[i] = fields.v[1];
       v2[i] = fields.v[2];
     }
-    // Both bounds start at 0, so a value above the largest so far can never
-    // be below the smallest.
-    if (x > width) {
-      width = x;
-    } else if (x < minX) {
-      minX = x;
-    }
-    if (y > height) {
-      height = y;
-    } else if (y < minY) {
-      minY = y;
-    }
-    // Compared as doubles against the integer fields, exactly.
-    if (minValue > v) minValue = TruncateToInt32(v);
-    if (i == 0 || maxValue < v) maxValue = TruncateToInt32(v);
+    bounds.Add(fields.x, fields.y, fields.v[0], i == 0);
     ++i;
   };
 
@@ -543,14 +536,7 @@ void RecordParser::ReadRecords() {
     pos_ = static_cast<size_t>(next - Begin());
     keep();
   }
-  // The largest x and y so far, until Run turns them into the size.
-  set->width = width;
-  set->height = height;
-  set->minX = minX;
-  set->minY = minY;
-  set->minValue = minValue;
-  set->maxValue = maxValue;
-  set->count = i;
+  StoreBounds(bounds, i, set);
 }
 
 bool RecordParser::Run() {
@@ -584,14 +570,6 @@ bool RecordParser::Run() {
     }
   }
 
-  // The picture spans largest + 1 - smallest; a span beyond 32 bits
-  // saturates, and the size check refuses it.
-  auto span = [](int32_t largest, int32_t smallest) {
-    const int64_t s = static_cast<int64_t>(largest) + 1 - smallest;
-    return s > INT32_MAX ? INT32_MAX : static_cast<int32_t>(s);
-  };
-  set->width = span(set->width, set->minX);
-  set->height = span(set->height, set->minY);
   if (failed_) return false;
   if (firstDropOffset_ >= 0) {
     set->firstDroppedLine = LineOfOffset(firstDropOffset_);

@@ -13,6 +13,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <string>
+
 namespace plotmere {
 
 struct RasterImage;
@@ -20,6 +22,18 @@ struct RasterImage;
 /// Length of each of the five sample arrays: the most records read from one
 /// data file. Records after these are not read.
 constexpr int32_t kSampleCapacity = 1 << 24;
+
+/// Why a line was dropped: what the reader found where the record went
+/// wrong.
+enum class DropReason : uint8_t {
+  kNone,
+  kCoordinateNotInteger,  ///< x or y missing, or with a fraction ("1.5")
+  kCoordinateOutOfRange,  ///< x or y beyond the 32-bit range
+  kValueNotNumber,        ///< a value that is no number ("abc", "inf")
+  kNoComma,               ///< a blank, semicolon or the like after a number
+  kTooFewFields,          ///< the line ended before the record's last value
+  kTooManyFields,         ///< a comma after the record's last value
+};
 
 /// The records of the current data file with their bounds and value range.
 /// One per batch; the batch owns the five arrays (see AllocateSampleArrays).
@@ -61,9 +75,30 @@ struct SampleSet {
   /// 1-based number of the line on which the first dropped record began;
   /// 0 when none was dropped.
   int64_t firstDroppedLine = 0;
+  /// Why the first dropped record was dropped.
+  DropReason firstDropReason = DropReason::kNone;
   /// True when text follows the last record that the capacity allowed.
   bool moreRecords = false;
 };
+
+/// The bounds of the coordinates and the range of the first value, taken in
+/// record by record as the reader finds them. Starts as a file starts: all 0.
+struct SampleBounds {
+  int32_t maxX = 0;
+  int32_t maxY = 0;
+  int32_t minX = 0;
+  int32_t minY = 0;
+  int32_t minValue = 0;
+  int32_t maxValue = 0;
+
+  /// Takes in one record; `first` is true for the file's first record.
+  inline void Add(int32_t x, int32_t y, double v, bool first);
+};
+
+/// Sets width, height, minX, minY, minValue, maxValue and count of `set`
+/// from `bounds` of `count` records: width and height become the picture's
+/// size, largest + 1 - smallest, saturating at INT32_MAX.
+void StoreBounds(const SampleBounds& bounds, int32_t count, SampleSet* set);
 
 /// Allocates the five arrays of kSampleCapacity entries, zero-filled.
 /// On success returns true. On failure returns false and leaves every array
@@ -111,7 +146,87 @@ bool ReadSamples(SampleSet* set, size_t blockSize);
 
 /// Truncates toward zero into a 32-bit integer, saturating at its limits.
 /// REQUIRES: v is not a NaN.
-int32_t TruncateToInt32(double v);
+inline int32_t TruncateToInt32(double v) {
+  if (v >= 2147483648.0) return INT32_MAX;
+  if (v <= -2147483649.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+inline void SampleBounds::Add(int32_t x, int32_t y, double v, bool first) {
+  // Both bounds start at 0, so a value above the largest so far can never
+  // be below the smallest.
+  if (x > maxX) {
+    maxX = x;
+  } else if (x < minX) {
+    minX = x;
+  }
+  if (y > maxY) {
+    maxY = y;
+  } else if (y < minY) {
+    minY = y;
+  }
+  // Compared as doubles against the integer fields, exactly.
+  if (minValue > v) minValue = TruncateToInt32(v);
+  if (first || maxValue < v) maxValue = TruncateToInt32(v);
+}
+
+/// The owner of a SampleSet's five arrays: they are released when it goes.
+class SampleArrays {
+ public:
+  SampleArrays() = default;
+  ~SampleArrays() { FreeSampleArrays(&set_); }
+  SampleArrays(const SampleArrays&) = delete;
+  SampleArrays& operator=(const SampleArrays&) = delete;
+
+  /// AllocateSampleArrays on the set. On failure returns false.
+  bool Allocate() { return AllocateSampleArrays(&set_); }
+  SampleSet& set() { return set_; }
+
+ private:
+  SampleSet set_;
+};
+
+/// How reading a data file ended.
+enum class ReadStatus {
+  kOk,
+  kCannotOpen,       ///< the file cannot be opened
+  kCannotRead,       ///< a read error
+  kCannotReadTwice,  ///< a pipe or terminal: the mode choice reads the first
+                     ///< line, and the reader reads it again
+};
+
+/// One data file on its way into a SampleSet: opened in binary mode, the
+/// set's per-file fields reset and the mode chosen, then read. The file is
+/// closed when the object goes (or by Read), and `set->file` cleared.
+class DataFile {
+ public:
+  explicit DataFile(SampleSet* set) : set_(set) {}
+  ~DataFile() { Close(); }
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+
+  /// Opens `path`, resets the per-file fields and chooses the mode. On
+  /// failure returns the reason and, where the system gave one, sets
+  /// *systemError to its words; nothing is left open.
+  ReadStatus Open(const std::string& path, std::string* systemError);
+
+  /// The same on a stream the caller opened in binary mode, at its start,
+  /// which this object then closes.
+  ReadStatus Adopt(FILE* file);
+
+  /// ReadSamples with `blockSize` (0: the reader's own), then closes the
+  /// file. REQUIRES: Open or Adopt returned kOk.
+  ReadStatus Read(size_t blockSize = 0);
+
+  void Close();
+
+ private:
+  SampleSet* set_;
+};
+
+/// Opens, reads and closes the data file `path` into `set` (DataFile).
+ReadStatus ReadDataFile(const std::string& path, SampleSet* set,
+                        std::string* systemError);
 
 }  // namespace plotmere
 

@@ -26,15 +26,15 @@ namespace {
 using plotmere::SampleSet;
 
 SampleSet& Samples() {
-  static SampleSet* set = [] {
-    auto* s = new SampleSet;
-    if (!plotmere::AllocateSampleArrays(s)) {
+  static plotmere::SampleArrays* arrays = [] {
+    auto* a = new plotmere::SampleArrays;  // kept to the end of the process
+    if (!a->Allocate()) {
       fprintf(stderr, "cannot allocate the sample arrays\n");
       abort();
     }
-    return s;
+    return a;
   }();
-  return *set;
+  return arrays->set();
 }
 
 // Small sizes put boundaries inside tokens; 0 is the reader's own size.
@@ -91,12 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   SampleSet& set = Samples();
   const int32_t maxValueBefore = set.maxValue;
-  plotmere::ResetForFile(&set, file);
-  const bool ok = plotmere::ChooseMode(&set) &&
-                  (blockSize == 0 ? plotmere::ReadSamples(&set)
-                                  : plotmere::ReadSamples(&set, blockSize));
-  fclose(file);
-  set.file = nullptr;
+  plotmere::DataFile dataFile(&set);
+  const bool ok = dataFile.Adopt(file) == plotmere::ReadStatus::kOk &&
+                  dataFile.Read(blockSize) == plotmere::ReadStatus::kOk;
   if (!ok) Fail("the mode choice or the reader failed", blockSize);
 
   std::string problem = CheckInvariants(set, maxValueBefore);

@@ -8,5 +8,5 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release
 cmake --build --preset release --target plotmere-cli
-build/release/plotmere-cli --yes --normalize examples/grey.csv examples/colour.csv
+build/release/cli/plotmere-cli --yes --normalize examples/grey.csv examples/colour.csv
 ls -l examples/*.bmp

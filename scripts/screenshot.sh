@@ -44,7 +44,7 @@ done
 
 # Creates the prefix on first use. No window manager runs in Xvfb, so Wine
 # draws the frame and the caption itself.
-"$root/cmake/wine-run.sh" "$build/plotmere-cli.exe" --version >/dev/null
+"$root/cmake/wine-run.sh" "$build/cli/plotmere-cli.exe" --version >/dev/null
 WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed \
   /t REG_SZ /d N /f >/dev/null 2>&1
 

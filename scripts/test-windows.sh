@@ -15,6 +15,6 @@ cmake --build --preset mingw32
 # Creates the tests' Wine prefix before CTest lists the tests of each
 # program: listing runs each program under Wine with a short timeout, and
 # the first start of a fresh prefix takes longer than that.
-"$root/cmake/wine-run.sh" "$build/plotmere-cli.exe" --version >/dev/null
+"$root/cmake/wine-run.sh" "$build/cli/plotmere-cli.exe" --version >/dev/null
 
 ctest --preset mingw32

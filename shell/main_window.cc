@@ -15,6 +15,8 @@
 #include <limits.h>
 
 #include "engine/batch_run.h"
+#include "engine/japanese_texts.h"
+#include "platform/file_system.h"
 #include "shell/control_ids.h"
 #include "shell/path_list.h"
 #include "shell/texts.h"
@@ -96,6 +98,27 @@ class DropHandleFiles : public DroppedFiles {
   HDROP drop_;
 };
 
+// The batch's failures and its question as message boxes with no owner
+// window and no icon: the main window stays enabled while one is open.
+class MessageBoxPrompter : public Prompter {
+ public:
+  void ShowFailure(const Failure& failure) override {
+    MessageBoxA(nullptr, japanese::FailureText(failure).c_str(),
+                japanese::kErrorCaption, MB_OK);
+  }
+  bool AskToReplace(const std::string& pictureName) override {
+    return MessageBoxA(nullptr, japanese::ReplaceQuestion(pictureName).c_str(),
+                       japanese::kConfirmCaption, MB_YESNO) == IDYES;
+  }
+};
+MessageBoxPrompter gPrompter;
+
+// The run button's batch: the paths of the path-list buffer, converted with
+// the system's files and the window's message boxes.
+bool RunBatch(int normalize) {
+  return RunPathList(gPathList, normalize, SystemFileSystem(), gPrompter);
+}
+
 HWND CreateControl(HWND parent, const ControlSpec& layout) {
   return CreateWindowExA(0, layout.className, layout.text, layout.style, layout.x,
                          layout.y, layout.width, layout.height, parent,
@@ -130,7 +153,7 @@ LRESULT OnRunCommand() {
   const int normalize =
       SendMessageA(gNormalizeCheckbox, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
   EditPathBox box(gPathEdit);
-  RunCommand(box, normalize, RunBatch);
+  RunCommand(box, normalize, RunBatch, gPrompter);
   return 0;
 }
 

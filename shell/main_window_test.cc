@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/platform.h"
 #include "shell/drop_helper.h"
 
 namespace {
@@ -411,6 +410,20 @@ class Plotmere {
 const char kNormalizeLabel[] = "\x8B\x4B\x8A\x69\x89\xBB";  // 規格化
 const char kRunLabel[] = "\x8E\xC0\x8D\x73";                // 実行
 const char kConfirmCaption[] = "\x8A\x6D\x94\x46";          // 確認
+// が存在します。上書きしますか？
+const char kExistsSuffix[] =
+    "\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB7\x81\x42\x8F\xE3\x8F\x91"
+    "\x82\xAB\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48";
+// ファイルが開けません。処理を中断します。
+const char kCannotOpen[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8A\x4A\x82\xAF\x82\xDC\x82\xB9"
+    "\x82\xF1\x81\x42\x8F\x88\x97\x9D\x82\xF0\x92\x86\x92\x66\x82\xB5\x82\xDC"
+    "\x82\xB7\x81\x42";
+// 画像サイズが大きくなりすぎます。処理を中断します。
+const char kTooLarge[] =
+    "\x89\xE6\x91\x9C\x83\x54\x83\x43\x83\x59\x82\xAA\x91\xE5\x82\xAB\x82\xAD"
+    "\x82\xC8\x82\xE8\x82\xB7\x82\xAC\x82\xDC\x82\xB7\x81\x42\x8F\x88\x97\x9D"
+    "\x82\xF0\x92\x86\x92\x66\x82\xB5\x82\xDC\x82\xB7\x81\x42";
 
 // ---------------------------------------------------------------------------
 // Tests
@@ -644,7 +657,7 @@ TEST_F(MainWindowTest, ExistingPictureIsReplacedOnlyAfterYes) {
     ASSERT_NE(box, nullptr) << "no question before replacing";
     const MessageBoxView view = ViewOf(box);
     EXPECT_EQ(view.caption, kConfirmCaption);
-    EXPECT_EQ(view.text, picture + plotmere::kCp932Texts.existsSuffix);
+    EXPECT_EQ(view.text, picture + kExistsSuffix);
     EXPECT_EQ(view.buttons, (std::vector<int>{IDYES, IDNO}));
     EXPECT_EQ(view.owner, nullptr);
     EXPECT_TRUE(IsWindowEnabled(app_.main())) << "the box has no owner";
@@ -677,8 +690,8 @@ TEST_F(MainWindowTest, ErrorsEndTheBatchWithTheirMessage) {
     const char* message;
   };
   const Case cases[] = {
-      {"missing.csv", nullptr, plotmere::kCp932Texts.cannotOpen},
-      {"wide.csv", kTooWideData, plotmere::kCp932Texts.tooLarge},
+      {"missing.csv", nullptr, kCannotOpen},
+      {"wide.csv", kTooWideData, kTooLarge},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -802,7 +815,7 @@ TEST_F(MainWindowTest, LinesOf255BytesReachTheBatchWhole) {
     ASSERT_NE(box, nullptr) << "the batch did not ask";
     const MessageBoxView view = ViewOf(box);
     EXPECT_EQ(view.caption, kConfirmCaption) << view.text;
-    EXPECT_EQ(view.text, path + ".bmp" + plotmere::kCp932Texts.existsSuffix);
+    EXPECT_EQ(view.text, path + ".bmp" + kExistsSuffix);
     ASSERT_TRUE(
         app_.Answer(box, view.caption == kConfirmCaption ? IDNO : IDOK));
   }

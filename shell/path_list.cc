@@ -5,10 +5,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "engine/batch_run.h"
-#include "platform/platform.h"
-
 namespace plotmere {
+
+char* gPathList = nullptr;
+
 namespace {
 
 bool gRunInProgress = false;
@@ -70,15 +70,41 @@ bool AppendDroppedName(char* text, size_t size, DroppedFiles& files,
   return true;
 }
 
-bool RunCommand(PathBox& box, int normalize, BatchFunction batch) {
+std::vector<std::string> SplitPathList(char* list) {
+  const size_t len = list != nullptr ? strlen(list) : 0;
+  for (size_t i = 0; i < len; ++i) {
+    if (list[i] == '\r') list[i] = '\0';
+  }
+  // Each line now ends in a NUL, followed by the LF of its line break; the
+  // walk steps over both by looking at them, so a stray CR or LF costs no
+  // byte of the next path.
+  std::vector<std::string> paths;
+  size_t pos = 0;
+  for (;;) {
+    while (pos < len && (list[pos] == '\0' || list[pos] == '\n')) ++pos;
+    if (pos >= len) break;
+    const size_t length = strnlen(list + pos, len - pos);
+    paths.emplace_back(list + pos, length);
+    pos += length;
+  }
+  return paths;
+}
+
+bool RunPathList(char* list, int normalize, FileSystem& fileSystem,
+                 Prompter& prompter) {
+  ConvertOptions options;
+  options.normalize = normalize != 0;
+  return ConvertFiles(SplitPathList(list), options, fileSystem, prompter);
+}
+
+bool RunCommand(PathBox& box, int normalize, BatchFunction batch,
+                Prompter& prompter) {
   // A run started from inside one of the batch's message boxes would pull
   // the buffer away from under the batch.
   if (gRunInProgress) return false;
   const size_t size = RunBufferSize(box.TextLength());
   if (!ReplaceBuffer(size)) {
-    Platform& platform = CurrentPlatform();
-    platform.ShowMessage(platform.Texts().outOfMemory,
-                         platform.Texts().errorCaption, MessageButtons::kOk);
+    prompter.ShowFailure({FailureReason::kNoMemory, "", ""});
     return false;
   }
   box.CopyText(gPathList, size);

@@ -1,7 +1,7 @@
 // What the run button and a drop do with the path list, apart from the
 // window: the path-list buffer (gPathList, which the batch walks) is sized,
-// filled and replaced here, and the text of the path edit box is built after
-// a drop. The window reaches the edit box and the drop handle through the two
+// filled and replaced here, the text of the path edit box is built after a
+// drop, and the list is split into the paths that the batch converts. The window reaches the edit box and the drop handle through the two
 // small interfaces below, so all of this is tested without a window.
 //
 // The buffer always holds whole lines. A run copies the box's whole text,
@@ -14,7 +14,30 @@
 
 #include <stddef.h>
 
+#include <string>
+#include <vector>
+
+#include "engine/batch_run.h"
+#include "platform/file_system.h"
+
 namespace plotmere {
+
+/// The path-list buffer: a NUL-terminated list of data-file paths, one a
+/// line, lines separated by CR LF (as a multi-line edit box gives them);
+/// null until the first run or drop. Sized, filled and replaced by the run
+/// command and the drop, released by ReleasePathList.
+extern char* gPathList;
+
+/// The paths of a CR LF list, in order: every CR of `list` becomes a NUL in
+/// place, each line is one path taken byte for byte (blanks belong to it),
+/// and empty lines are skipped wherever they stand. The last line needs no
+/// line break. A null `list` is an empty list.
+std::vector<std::string> SplitPathList(char* list);
+
+/// The window's batch over a path list: SplitPathList, then ConvertFiles
+/// with `normalize` (1: scale each single-value file onto 0 ... 255).
+bool RunPathList(char* list, int normalize, FileSystem& fileSystem,
+                 Prompter& prompter);
 
 /// The path edit box.
 class PathBox {
@@ -67,8 +90,9 @@ bool AppendDroppedName(char* text, size_t size, DroppedFiles& files,
 /// Returns false without calling `batch` when the command came while a run
 /// was in progress (from inside one of the batch's message boxes), leaving
 /// the buffer the batch walks alone; or when no buffer could be allocated,
-/// after the out-of-memory message box (the old buffer is released then).
-bool RunCommand(PathBox& box, int normalize, BatchFunction batch);
+/// after telling `prompter` (the old buffer is released then).
+bool RunCommand(PathBox& box, int normalize, BatchFunction batch,
+                Prompter& prompter);
 
 /// The drop: appends the names of `files` to the text of `box`, each on a
 /// line of its own. The path-list buffer is replaced by one holding the new

@@ -3,16 +3,21 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/batch_run.h"
+#include "fake_prompter.h"
 #include "gtest/gtest.h"
-#include "platform/platform_fake.h"
+#include "platform/file_system_fake.h"
+#include "test_util.h"
 
 namespace plotmere {
 namespace {
+
+using testing::FakePrompter;
 
 // The edit box as a string. `reportedLength` stands in for a box whose
 // WM_GETTEXTLENGTH says more than the text holds (or an absurd amount).
@@ -76,7 +81,7 @@ bool RecordingBatch(int normalize) {
   return true;
 }
 
-class PathListTest : public testing::Test {
+class PathListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gBatch = BatchRecord();
@@ -86,6 +91,8 @@ class PathListTest : public testing::Test {
     gDuringBatch = nullptr;
     ReleasePathList();
   }
+
+  FakePrompter prompter_;
 };
 
 std::string Line(size_t length, char fill) {
@@ -114,7 +121,7 @@ TEST_F(PathListTest, RunHandsTheWholeTextToTheBatch) {
     for (int normalize : {0, 1}) {
       gBatch = BatchRecord();
       FakeBox box(c.text);
-      EXPECT_TRUE(RunCommand(box, normalize, RecordingBatch));
+      EXPECT_TRUE(RunCommand(box, normalize, RecordingBatch, prompter_));
       EXPECT_EQ(gBatch.calls, 1);
       EXPECT_EQ(gBatch.normalize, normalize);
       EXPECT_EQ(gBatch.list, c.text);
@@ -127,7 +134,7 @@ TEST_F(PathListTest, RunHandsTheWholeTextToTheBatch) {
 TEST_F(PathListTest, RunCopesWithALengthThatSaysTooMuch) {
   FakeBox box("C:\\a.csv");
   box.reportedLength = 4000;
-  EXPECT_TRUE(RunCommand(box, 0, RecordingBatch));
+  EXPECT_TRUE(RunCommand(box, 0, RecordingBatch, prompter_));
   EXPECT_EQ(gBatch.list, "C:\\a.csv");
 }
 
@@ -146,19 +153,17 @@ TEST_F(PathListTest, RunWithoutMemoryStopsWithTheOutOfMemoryMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    FakePlatform platform;
+    prompter_.failures.clear();
     FakeBox box("C:\\a.csv");
     FakeBox first("C:\\old.csv");
-    ASSERT_TRUE(RunCommand(first, 0, RecordingBatch));
+    ASSERT_TRUE(RunCommand(first, 0, RecordingBatch, prompter_));
     gBatch = BatchRecord();
     box.reportedLength = c.reportedLength;
-    EXPECT_FALSE(RunCommand(box, 1, RecordingBatch));
+    EXPECT_FALSE(RunCommand(box, 1, RecordingBatch, prompter_));
     EXPECT_EQ(gBatch.calls, 0);
     EXPECT_EQ(gPathList, nullptr);  // the old buffer is gone too
-    ASSERT_EQ(platform.shown.size(), 1u);
-    EXPECT_EQ(platform.shown[0].caption, platform.Texts().errorCaption);
-    EXPECT_EQ(platform.shown[0].text, platform.Texts().outOfMemory);
-    EXPECT_EQ(platform.shown[0].buttons, MessageButtons::kOk);
+    ASSERT_EQ(prompter_.failures.size(), 1u);
+    EXPECT_EQ(prompter_.failures[0].reason, FailureReason::kNoMemory);
   }
 }
 
@@ -278,7 +283,7 @@ TEST_F(PathListTest, ClicksDuringABatchLeaveItsBufferAlone) {
   gDuringBatch = [&] {
     char* walked = gPathList;
     EXPECT_TRUE(RunInProgress());
-    EXPECT_FALSE(RunCommand(other, 1, RecordingBatch));
+    EXPECT_FALSE(RunCommand(other, 1, RecordingBatch, prompter_));
     EXPECT_FALSE(DropFiles(box, files));
     // The window is closed meanwhile: the buffer must outlive the batch.
     ReleasePathList();
@@ -286,7 +291,7 @@ TEST_F(PathListTest, ClicksDuringABatchLeaveItsBufferAlone) {
     EXPECT_STREQ(gPathList, "C:\\a.csv\r\nC:\\b.csv");
     checked = true;
   };
-  EXPECT_TRUE(RunCommand(box, 0, RecordingBatch));
+  EXPECT_TRUE(RunCommand(box, 0, RecordingBatch, prompter_));
   EXPECT_TRUE(checked);
   EXPECT_EQ(gBatch.calls, 1);
   EXPECT_EQ(box.text, "C:\\a.csv\r\nC:\\b.csv");
@@ -297,14 +302,68 @@ TEST_F(PathListTest, ClicksDuringABatchLeaveItsBufferAlone) {
 
 TEST_F(PathListTest, AClickAfterABatchRunsAgain) {
   FakeBox box("C:\\a.csv");
-  EXPECT_TRUE(RunCommand(box, 0, RecordingBatch));
+  EXPECT_TRUE(RunCommand(box, 0, RecordingBatch, prompter_));
   EXPECT_NE(gPathList, nullptr);  // kept until the next run
   box.text = "C:\\b.csv";
-  EXPECT_TRUE(RunCommand(box, 1, RecordingBatch));
+  EXPECT_TRUE(RunCommand(box, 1, RecordingBatch, prompter_));
   EXPECT_EQ(gBatch.calls, 2);
   EXPECT_EQ(gBatch.list, "C:\\b.csv");
   ReleasePathList();
   EXPECT_EQ(gPathList, nullptr);
+}
+
+// How the window's CR LF list becomes paths.
+TEST(SplitPathList, LinesAndTheirBreaks) {
+  struct Case {
+    std::string list;
+    std::vector<std::string> paths;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"", {}, "an empty list"},
+      {"\r\n", {}, "one empty line"},
+      {"\r\n\r\n\r\n", {}, "empty lines only"},
+      {"a.csv", {"a.csv"}, "the last line needs no line break"},
+      {"\r\n\r\na.csv\r\n\r\nb.csv\r\n\r\n\r\nc.csv\r\n",
+       {"a.csv", "b.csv", "c.csv"}, "empty lines wherever they stand"},
+      {" a b .csv\r\n", {" a b .csv"}, "blanks belong to the path"},
+      {"a.csv\rb.csv", {"a.csv", "b.csv"}, "a stray CR still ends a line"},
+      {"a\nb.csv", {"a\nb.csv"}, "a lone LF is no line break"},
+      {"C:\\\x83\x5C.csv", {"C:\\\x83\x5C.csv"}, "code page 932 bytes pass"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<char> buffer(c.list.begin(), c.list.end());
+    buffer.push_back('\0');
+    EXPECT_EQ(SplitPathList(buffer.data()), c.paths);
+    // The list is split in place: every CR is now a NUL.
+    EXPECT_EQ(std::count(buffer.begin(), buffer.end(), '\r'), 0);
+  }
+  EXPECT_TRUE(SplitPathList(nullptr).empty()) << "no buffer yet";
+}
+
+TEST(RunPathList, ConvertsEachListedFile) {
+  testing::TempDir dir;
+  const std::string a = dir.Path("a.csv");
+  const std::string b = dir.Path("b.csv");
+  testing::WriteFile(a, "0,0,0\n1,0,500\n2,0,1000\n");
+  testing::WriteFile(b, "0,0,7\n");
+  std::string list = "\r\n" + a + "\r\n\r\n" + b + "\r\n";
+  FakeFileSystem files;
+  FakePrompter prompter;
+  EXPECT_TRUE(RunPathList(list.data(), 1, files, prompter));
+  EXPECT_TRUE(prompter.failures.empty());
+  std::string bytes;
+  ASSERT_TRUE(testing::ReadFile(a + ".bmp", &bytes));
+  ASSERT_EQ(bytes.size(), 26u + 12);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[26 + 3]), 127) << "normalized";
+  ASSERT_TRUE(testing::ReadFile(b + ".bmp", &bytes));
+  EXPECT_EQ(static_cast<uint8_t>(bytes[26]), 255) << "7 is its file's top";
+
+  std::string missing = dir.Path("missing.csv") + "\r\n" + a;
+  EXPECT_FALSE(RunPathList(missing.data(), 0, files, prompter));
+  ASSERT_EQ(prompter.failures.size(), 1u);
+  EXPECT_EQ(prompter.failures[0].reason, FailureReason::kCannotOpen);
 }
 
 }  // namespace

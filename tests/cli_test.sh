@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# End-to-end runs of plotmere-cli: exit codes, messages on standard error,
-# and the pictures' bytes.
+# End-to-end runs of plotmere-cli: exit codes, messages on standard error in
+# English and Japanese, the pictures' bytes, and what must never happen to a
+# user's files: several programs writing into one folder, links put where the
+# new picture is written, signals mid-write, long answers at the question.
 # Usage: cli_test.sh PATH/TO/plotmere-cli
 set -u
 cli=$(realpath "$1")
@@ -9,6 +11,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failures=0
 passes=0
+asan=""
+if ldd "$cli" 2>/dev/null | grep -q asan; then asan=1; fi
 
 check() {  # check WHAT COMMAND...: the command must succeed
   local what=$1; shift
@@ -23,6 +27,12 @@ run() {  # run ARGS...: runs the cli with no terminal, sets $status, $out, $err
 }
 
 hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
+mode() { stat -c %a "$1"; }
+temporaries() { find . -maxdepth 1 -name '~pm*' | wc -l; }
+
+# The messages speak English unless the locale says otherwise.
+export LC_ALL=C LANG=C
+unset LANGUAGE
 
 # Usage and usage errors.
 run --help
@@ -35,10 +45,15 @@ check "no file is a usage error" test "$status" -eq 2
 run --bogus a.csv
 check "an unknown option is a usage error" test "$status" -eq 2
 check "the unknown option is named" grep -q "unknown option '--bogus'" err.txt
-run "$(printf 'a\nb.csv')"
-check "a path with a line break is a usage error" test "$status" -eq 2
 run -y --no-clobber a.csv
 check "-y with --no-clobber is a usage error" test "$status" -eq 2
+
+# Help into a full or closed standard output is no success.
+"$cli" --help >/dev/full 2>err.txt
+check "--help into a full disk exits 1" test $? -eq 1
+check "and says so" grep -q 'cannot write to standard output: No space left on device' err.txt
+"$cli" --version >&- 2>err.txt
+check "--version into a closed output exits 1" test $? -eq 1
 
 # A picture byte for byte: red, green / blue, white, bottom row first.
 printf '0,0,255,0,0\r\n1,0,0,255,0\r\n0,1,0,0,255\r\n1,1,255,255,255' > rgb.csv
@@ -47,13 +62,20 @@ check "rgb.csv converts" test "$status" -eq 0
 check "rgb.csv.bmp has the expected bytes" test "$(hex rgb.csv.bmp)" = \
   "42 4d 2a 00 00 00 00 00 00 00 1a 00 00 00 0c 00 00 00 02 00 02 00 01 00 18 00 00 00 ff 00 ff 00 00 00 ff 00 00 ff ff ff 00 00"
 
+# Any name the system allows, a line feed in it too.
+name=$(printf 'new\nline.csv')
+printf '0,0,9\n' > "$name"
+run "$name"
+check "a file whose name holds a line feed converts" test "$status" -eq 0
+check "its picture is beside it" test "$(hex "$name.bmp" | cut -d' ' -f27)" = 09
+
 # Existing pictures: kept without a terminal, replaced with -y.
 printf '0,0,0\n1,0,500\n2,0,1000\n' > grey.csv
 printf 'old' > grey.csv.bmp
 run grey.csv
 check "a kept picture is no failure" test "$status" -eq 0
 check "without a terminal the old picture stays" test "$(cat grey.csv.bmp)" = old
-check "and a note says why" grep -q 'kept' err.txt
+check "and a note says why" grep -q 'grey.csv.bmp exists; kept' err.txt
 run --no-clobber grey.csv
 check "--no-clobber keeps it" test "$(cat grey.csv.bmp)" = old
 run -y grey.csv
@@ -61,27 +83,51 @@ check "-y replaces it" test "$(hex grey.csv.bmp | cut -d' ' -f27-)" = "00 00 00 
 run -y -n grey.csv
 check "-n normalizes" test "$(hex grey.csv.bmp | cut -d' ' -f27-)" = "00 00 00 7f 7f 7f ff ff ff 00 00 00"
 
-# On a terminal the question is asked, and only y replaces the picture.
+# A replaced picture keeps who may read it; a new one gets the umask's mode.
+printf 'old' > grey.csv.bmp
+chmod 600 grey.csv.bmp
+run -y grey.csv
+check "a replaced 0600 picture stays 0600" test "$(mode grey.csv.bmp)" = 600
+rm -f grey.csv.bmp
+(umask 027; "$cli" grey.csv </dev/null 2>/dev/null)
+check "a new picture gets 0666 less the umask" test "$(mode grey.csv.bmp)" = 640
+
+# On a terminal the question is asked, and only y or yes replaces the
+# picture; the whole answer line is read, however long, so nothing of it
+# answers the next question.
 if command -v script >/dev/null 2>&1; then
   printf 'old' > grey.csv.bmp
   printf 'n\n' | script -qec "'$cli' grey.csv" /dev/null >tty.txt 2>&1
-  check "on a terminal the question is asked" grep -q 'grey.csv.bmp.*\[y/N\]' tty.txt
+  check "on a terminal the question is asked" grep -q 'grey.csv.bmp exists. Replace it? \[y/N\]' tty.txt
   check "n keeps the picture" test "$(cat grey.csv.bmp)" = old
-  printf 'y\n' | script -qec "'$cli' grey.csv" /dev/null >tty.txt 2>&1
-  check "y replaces it" test "$(wc -c < grey.csv.bmp)" -eq 38
+  printf 'YES\n' | script -qec "'$cli' grey.csv" /dev/null >tty.txt 2>&1
+  check "YES replaces it" test "$(wc -c < grey.csv.bmp)" -eq 38
+  cp grey.csv grey2.csv
+  printf 'old' > grey.csv.bmp
+  printf 'old' > grey2.csv.bmp
+  printf 'n%62syes\nno\n' '' | script -qec "'$cli' grey.csv grey2.csv" /dev/null >tty.txt 2>&1
+  check "a long no keeps the first picture" test "$(cat grey.csv.bmp)" = old
+  check "and its tail does not answer the second question" test "$(cat grey2.csv.bmp)" = old
+  check "both questions were asked" test "$(grep -o 'Replace it?' tty.txt | wc -l)" -eq 2
 fi
 
 # A file that cannot be opened stops the batch: later files stay untouched.
 printf '0,0,1\n' > later.csv
 run rgb.csv missing.csv later.csv
 check "a missing file exits 1" test "$status" -eq 1
-check "the message names the file" grep -q '^plotmere-cli: missing.csv: ' err.txt
+check "the message names the file and why" grep -q '^plotmere-cli: missing.csv: cannot open the file: No such file or directory$' err.txt
 check "files after the stop are not converted" test ! -e later.csv.bmp
+
+# A pipe cannot be read twice, as the mode choice needs: it says so.
+run <(printf '0,0,1\n') later.csv
+check "a pipe stops the batch" test "$status" -eq 1
+check "and the message says why" grep -q 'cannot read the file twice' err.txt
 
 # A picture too large stops the batch.
 printf '5000,0,1\n5010,0,1\n' > wide.csv
 run -y wide.csv later.csv
 check "a picture too large exits 1" test "$status" -eq 1
+check "the message says so" grep -q '^plotmere-cli: wide.csv: the picture would be wider or higher than 4096 pixels$' err.txt
 check "nothing is written for it" test ! -e wide.csv.bmp
 
 # Lines that hold no record are dropped and told.
@@ -93,31 +139,160 @@ check "the note names file, line and count" grep -q '^plotmere-cli: header.csv:1
 # A picture that cannot be written: a folder stands in its way.
 printf '0,0,1\n' > blocked.csv
 mkdir blocked.csv.bmp
+rm -f later.csv.bmp
 run -y blocked.csv later.csv
 check "a failed write exits 1" test "$status" -eq 1
+check "the message says why, in the system's words" grep -q '^plotmere-cli: blocked.csv.bmp: cannot write the picture: Is a directory$' err.txt
 check "the batch went on after it" test -e later.csv.bmp
 check "the folder is still there" test -d blocked.csv.bmp
+check "no temporary picture is left" test "$(temporaries)" -eq 0
 
 # Options end at --.
 printf '0,0,1\n' > ./-n.csv
 run -- -n.csv
 check "-- ends the options" test -e ./-n.csv.bmp
 
-# Memory that cannot be had stops the batch with its message. The address
-# space limit does not mix with AddressSanitizer's shadow memory.
-if ! ldd "$cli" 2>/dev/null | grep -q asan; then
+# Someone puts links under every name the new picture could be written
+# under, pointing at a file of theirs. No link is followed: with one name
+# left free the picture is written there, with none it cannot be written.
+mkdir race && cd race || exit 1
+printf 'precious' > victim
+printf '0,0,7\n' > a
+names=$(awk 'BEGIN { s = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (i = 1; i <= 36; i++) for (j = 1; j <= 36; j++)
+    print "~pm" substr(s, i, 1) substr(s, j, 1) }')
+for n in $names; do ln -s victim "$n"; done
+run -y a
+check "with every name taken the picture cannot be written" test "$status" -eq 1
+check "and the message says why" grep -q 'cannot write the picture: File exists' err.txt
+rm -f '~pmq7'
+run -y a
+check "with one name free the picture is written" test "$status" -eq 0
+check "as a file of its own, not a link" test -f a.bmp -a ! -L a.bmp
+check "the one free name was used and moved away" test ! -e '~pmq7'
+check "the file the links point at is untouched" test "$(cat victim)" = precious
+cd "$work" || exit 1
+
+# Programs converting into one folder at once each get their own pictures,
+# byte for byte; one picture written by several at once comes out whole.
+mkdir together alone
+for i in $(seq 1 300); do
+  # Pictures of different sizes: 1 to 12 pixels wide.
+  for x in $(seq 0 $((i % 12))); do
+    printf '%d,0,%d\n' "$x" $(((i * 7 + x) % 256))
+  done > "together/d$i.csv"
+  cp "together/d$i.csv" "alone/d$i.csv"
+done
+(cd alone && "$cli" -y d*.csv </dev/null 2>/dev/null)
+(cd together && ls d*.csv | xargs -n 25 -P 4 "$cli" -y 2>../err.txt)
+check "every program converting into one folder succeeds" test $? -eq 0
+check "and says nothing" test ! -s err.txt
+same=0
+for i in $(seq 1 300); do
+  cmp -s "alone/d$i.csv.bmp" "together/d$i.csv.bmp" && same=$((same + 1))
+done
+check "all 300 pictures are byte-exact" test "$same" -eq 300
+rm -f together/*.bmp
+for round in 1 2 3 4; do
+  (cd together && "$cli" -y d1*.csv </dev/null 2>>../err.txt) &
+done
+wait
+check "four programs writing the same pictures all succeed" test ! -s err.txt
+same=0
+for f in alone/d1*.csv.bmp; do cmp -s "$f" "together/${f#alone/}" && same=$((same + 1)); done
+check "and the pictures are whole" test "$same" -eq "$(ls alone/d1*.csv.bmp | wc -l)"
+check "no temporary picture is left" test "$(cd together && temporaries)" -eq 0
+
+# A signal mid-write: the half-written picture is removed, the old one stays,
+# and the program ends as the signal demands. The program is stopped while
+# its temporary picture exists (a 4096 x 4096 picture, 48 MiB to write),
+# the signal sent, and the program let go on.
+printf '0,0,1\n4095,4095,2\n' > big.csv
+for sig in INT TERM HUP; do
+  printf 'old' > big.csv.bmp
+  caught="" status=""
+  for attempt in $(seq 40); do
+    # Background programs of a script ignore SIGINT unless told otherwise.
+    env --default-signal=INT,TERM,HUP "$cli" -y big.csv </dev/null >/dev/null 2>err.txt &
+    pid=$!
+    temporary=""
+    while kill -0 "$pid" 2>/dev/null; do
+      temporary=$(find . -maxdepth 1 -name '~pm*' -print -quit)
+      [ -n "$temporary" ] && break
+    done
+    if [ -n "$temporary" ] && kill -STOP "$pid" 2>/dev/null; then
+      if [ -e "$temporary" ]; then
+        kill -"$sig" "$pid"
+        kill -CONT "$pid"
+        wait "$pid"
+        status=$?
+        caught=1
+        break
+      fi
+      kill -CONT "$pid"
+    fi
+    wait "$pid"
+  done
+  check "SIG$sig came while the picture was written" test -n "$caught"
+  check "SIG$sig ends the program with 128 + its number" test "$status" = $((128 + $(kill -l "$sig")))
+  check "SIG$sig leaves no temporary picture" test "$(temporaries)" -eq 0
+  check "SIG$sig leaves the old picture" test "$(cat big.csv.bmp)" = old
+done
+
+# Memory that cannot be had stops the batch with its message. The address space
+# limit does not mix with AddressSanitizer's shadow memory.
+if [ -z "$asan" ]; then
   printf '4095,4095,1\n' > huge.csv
   printf '0,0,1\n' > small.csv
+  rm -f small.csv.bmp
   (ulimit -v 300000; "$cli" small.csv) </dev/null >out.txt 2>err.txt
   check "no room for the sample arrays exits 1" test $? -eq 1
-  check "and says so" grep -q 'メモリが不足しています。処理を中断します。' err.txt
+  check "and says so" grep -q '^plotmere-cli: not enough memory for the sample arrays$' err.txt
   check "nothing was written" test ! -e small.csv.bmp
   # Room for the sample arrays (512 MiB) but not for a 4096 x 4096 picture.
   (ulimit -v 555000; "$cli" small.csv huge.csv later2.csv) </dev/null >out.txt 2>err.txt
   check "no room for the picture exits 1" test $? -eq 1
-  check "the message names the file" grep -q '^plotmere-cli: huge.csv: メモリが不足しています' err.txt
+  check "the message names the file" grep -q '^plotmere-cli: huge.csv: not enough memory for the picture$' err.txt
   check "the file before it was converted" test -e small.csv.bmp
   check "nothing was written for it" test ! -e huge.csv.bmp
+fi
+
+# The user's language: Japanese under a Japanese locale, English otherwise;
+# numbers read the same in every locale. The locales are made here when the
+# system lacks them.
+locales="$work/locales"
+mkdir -p "$locales"
+for l in ja_JP de_DE; do
+  localedef -i "$l" -f UTF-8 "$locales/$l.UTF-8" >/dev/null 2>&1
+done
+if [ -d "$locales/ja_JP.UTF-8" ] && [ -d "$locales/de_DE.UTF-8" ]; then
+  in_locale() { local l=$1; shift; LOCPATH=$locales LC_ALL=$l LANG=$l "$@"; }
+  in_locale ja_JP.UTF-8 "$cli" missing.csv </dev/null >out.txt 2>err.txt
+  check "Japanese: the failure" grep -q '^plotmere-cli: missing.csv: ファイルが開けません (.*)。処理を中断します。$' err.txt
+  in_locale ja_JP.UTF-8 "$cli" header.csv </dev/null >out.txt 2>err.txt
+  check "Japanese: the note" grep -q '^plotmere-cli: header.csv:1: 有効なレコードのない 2 行を読み飛ばしました' err.txt
+  check "Japanese: the kept picture" grep -q 'header.csv.bmpが存在します。' err.txt
+  in_locale ja_JP.UTF-8 "$cli" --help </dev/null >out.txt 2>err.txt
+  check "Japanese: the help" grep -q '^使い方: plotmere-cli' out.txt
+  in_locale ja_JP.UTF-8 "$cli" --bogus </dev/null >out.txt 2>err.txt
+  check "Japanese: a usage error" grep -q "不明なオプション '--bogus'" err.txt
+  in_locale de_DE.UTF-8 "$cli" missing.csv </dev/null >out.txt 2>err.txt
+  check "German has no catalogue: English" grep -q 'cannot open the file' err.txt
+  # A decimal comma locale changes no byte: every notation, extreme
+  # exponents (which the reader hands to the library) included.
+  printf '0,0,12.5\n1,0,1.5e400\n2,0,2.5e-400\n3,0,.75E+2\n4,0,1.25e1\n' > numbers.csv
+  printf '0,0,1.5,2.5e1,2.55E2\n1,0,1e999,-1e999,.5\n' > colours.csv
+  "$cli" -y numbers.csv colours.csv </dev/null 2>/dev/null
+  cp numbers.csv.bmp numbers.c.bmp
+  cp colours.csv.bmp colours.c.bmp
+  in_locale de_DE.UTF-8 "$cli" -y numbers.csv colours.csv </dev/null 2>/dev/null
+  check "de_DE: the same grey picture" cmp -s numbers.csv.bmp numbers.c.bmp
+  check "de_DE: the same colour picture" cmp -s colours.csv.bmp colours.c.bmp
+  check "and the values are right" test "$(hex numbers.csv.bmp | cut -d' ' -f27-)" = \
+    "0c 0c 0c ff ff ff 00 00 00 4b 4b 4b 0c 0c 0c 00"
+else
+  echo "FAIL: cannot make the ja_JP and de_DE locales (is 'locales' installed?)"
+  failures=$((failures + 1))
 fi
 
 echo "$passes passed, $failures failed"

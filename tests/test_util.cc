@@ -58,12 +58,12 @@ bool FileExists(const std::string& path) {
 }
 
 SampleSet& SharedSampleArrays() {
-  static SampleSet* set = [] {
-    auto* s = new SampleSet;
-    if (!AllocateSampleArrays(s)) abort();
-    return s;
+  static SampleArrays* arrays = [] {
+    auto* a = new SampleArrays;  // kept to the end of the process
+    if (!a->Allocate()) abort();
+    return a;
   }();
-  return *set;
+  return arrays->set();
 }
 
 ReadResult ReadText(const std::string& text, size_t blockSize) {
@@ -81,11 +81,9 @@ ReadResult ReadText(const std::string& text, size_t blockSize) {
   fwrite(text.data(), 1, text.size(), file);
   rewind(file);
   SampleSet& set = SharedSampleArrays();
-  ResetForFile(&set, file);
-  result.ok = ChooseMode(&set) &&
-              (blockSize == 0 ? ReadSamples(&set) : ReadSamples(&set, blockSize));
-  fclose(file);
-  set.file = nullptr;
+  DataFile data(&set);
+  result.ok = data.Adopt(file) == ReadStatus::kOk &&
+              data.Read(blockSize) == ReadStatus::kOk;
   result.set = set;  // a copy of the fields; the arrays stay shared
   return result;
 }

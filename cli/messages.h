@@ -1,0 +1,53 @@
+// plotmere-cli's words, in the user's language. On Linux they come through
+// gettext: English as written here, or the translation of the locale's
+// LC_MESSAGES (cli/po/ja.po for Japanese). Only the messages follow the
+// locale: numbers are read and written the same in every locale.
+// The Windows build, for which there is no gettext, speaks English in its
+// help and notes and shows the window's own Japanese texts (code page 932)
+// for failures.
+#ifndef PLOTMERE_CLI_MESSAGES_H_
+#define PLOTMERE_CLI_MESSAGES_H_
+
+#include <stdint.h>
+
+#include <string>
+
+#include "engine/batch_run.h"
+
+namespace plotmere {
+namespace cli {
+
+/// Chooses the language from the locale and finds the message catalogues:
+/// beside the program (the build tree), in ../share/locale from it (an
+/// installed copy moved elsewhere), or where `cmake --install` put them.
+/// `argv0` is the program's name as started.
+void InitMessages(const char* argv0);
+
+/// `english` in the user's language (gettext), or as it is.
+const char* Tr(const char* english);
+
+/// `singular` or `plural` for `n` in the user's language.
+const char* TrPlural(const char* singular, const char* plural, uint64_t n);
+
+/// The line that tells of `failure`, without the program's name in front:
+/// "run1.csv: cannot open the file: No such file or directory".
+std::string FailureLine(const Failure& failure);
+
+/// The question before an existing picture is replaced, without the
+/// answers: "run1.csv.bmp exists. Replace it?".
+std::string ReplaceQuestion(const std::string& pictureName);
+
+/// printf into a std::string.
+std::string Format(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+}  // namespace cli
+}  // namespace plotmere
+
+// Marks a message for the catalogue.
+#define _(english) ::plotmere::cli::Tr(english)
+
+#endif  // PLOTMERE_CLI_MESSAGES_H_

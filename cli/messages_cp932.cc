@@ -1,0 +1,35 @@
+// The messages of the Windows build, which has no gettext: help and notes in
+// English, failures in the window's own Japanese texts (code page 932, as
+// the console of a Japanese Windows shows them), with the system's words.
+#include <stdio.h>
+
+#include "cli/messages.h"
+#include "engine/japanese_texts.h"
+
+namespace plotmere {
+namespace cli {
+
+void InitMessages(const char*) {}
+
+const char* Tr(const char* english) { return english; }
+
+const char* TrPlural(const char* singular, const char* plural, uint64_t n) {
+  return n == 1 ? singular : plural;
+}
+
+std::string FailureLine(const Failure& failure) {
+  std::string line = japanese::FailureText(failure);
+  // The window's texts name the file only when a picture cannot be written.
+  if (failure.reason != FailureReason::kCannotWrite && !failure.path.empty()) {
+    line = failure.path + ": " + line;
+  }
+  if (!failure.systemError.empty()) line += " (" + failure.systemError + ")";
+  return line;
+}
+
+std::string ReplaceQuestion(const std::string& pictureName) {
+  return japanese::ReplaceQuestion(pictureName);
+}
+
+}  // namespace cli
+}  // namespace plotmere

@@ -1,0 +1,89 @@
+// The few file services of the operating system that the conversion engine
+// needs beyond standard streams: whether a name exists, a new file created
+// exclusively beside a picture, and the move of that file over the picture.
+// The engine gets a FileSystem as an argument; front ends pass
+// SystemFileSystem(), tests a fake (file_system_fake.h).
+//
+// One implementation file per operating system is picked by CMake:
+// file_system_posix.cc and file_system_win32.cc. Names here never match a
+// Win32 macro.
+#ifndef PLOTMERE_PLATFORM_FILE_SYSTEM_H_
+#define PLOTMERE_PLATFORM_FILE_SYSTEM_H_
+
+#include <stddef.h>
+
+#include <memory>
+#include <string>
+
+namespace plotmere {
+
+/// A file open for writing, created by FileSystem::CreateTemporary. The
+/// destructor closes it if it is still open; it never removes it.
+class WritableFile {
+ public:
+  virtual ~WritableFile() = default;
+
+  /// The name the file was created under.
+  virtual const std::string& name() const = 0;
+
+  /// Appends `size` bytes. On failure returns false and sets *error to the
+  /// system's words for it ("No space left on device").
+  virtual bool Append(const void* data, size_t size, std::string* error) = 0;
+
+  /// Brings the data to the disk (fsync, FlushFileBuffers) and closes the
+  /// file. On failure returns false and sets *error; the file is closed all
+  /// the same.
+  virtual bool SyncAndClose(std::string* error) = 0;
+};
+
+/// The file services. Every call is made on the batch's thread.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  /// True when a file, folder or link of that name exists (a link whose
+  /// target is gone exists too: replacing it would lose it).
+  virtual bool Exists(const std::string& path) = 0;
+
+  /// Creates a new, empty file in the folder of `target` under a name that
+  /// no other file has, exclusively: should another process take the same
+  /// name at the same moment, or a link stand under it, another name is
+  /// tried; a link is never followed. The name is never longer than the
+  /// file name of `target`, so wherever `target` fits, it fits too. When
+  /// `target` is an existing file the new one gets its permission bits,
+  /// otherwise the usual ones of a new file.
+  /// On success returns the open file, which the caller owns. On failure
+  /// returns null and sets *error.
+  virtual std::unique_ptr<WritableFile> CreateTemporary(
+      const std::string& target, std::string* error) = 0;
+
+  /// Moves `from` over `to` in one step, replacing `to` when it is a file.
+  /// On success `from` is gone and `to` holds its bytes. On failure both are
+  /// left as they were, false is returned and *error is set.
+  virtual bool MoveOver(const std::string& from, const std::string& to,
+                        std::string* error) = 0;
+
+  /// Removes the file `path`, if it can.
+  virtual void Remove(const std::string& path) = 0;
+
+  /// Where the last component of `path` (its file name) begins: 0 when the
+  /// path has no folder part. On Windows the path is in the ANSI code page
+  /// (932 for our users), whose double-byte characters may end in a
+  /// backslash byte.
+  virtual size_t FileNameOffset(const std::string& path) = 0;
+};
+
+/// The real services of the operating system the program was built for.
+/// The object lives as long as the process.
+FileSystem& SystemFileSystem();
+
+/// From now on SIGINT, SIGTERM and SIGHUP first remove every file that
+/// SystemFileSystem().CreateTemporary made and that was neither moved nor
+/// removed since (the half-written picture), then end the program as they
+/// would have. A signal that was ignored when the program started stays
+/// ignored. On Windows this does nothing.
+void RemoveTemporaryFilesOnSignals();
+
+}  // namespace plotmere
+
+#endif  // PLOTMERE_PLATFORM_FILE_SYSTEM_H_
