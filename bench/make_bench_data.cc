@@ -1,9 +1,13 @@
 // Writes the standard benchmark data sets: a grid of side x side records in
 // row order, "x,y,value" with three-decimal values in -1000 ... 1000 (grey),
-// or "x,y,r,g,b" with two-decimal channels in 0 ... 255 (rgb). The values
-// come from a fixed-seed generator, so every run writes the same bytes.
+// the same with a blank after each comma (spaced: the reader's general
+// parser), or "x,y,r,g,b" with two-decimal channels in 0 ... 255 (rgb). The
+// values come from a fixed-seed generator, so every run writes the same
+// bytes. And two sets of long runs: one record, then SIDE MiB of line feeds
+// and one more record (lines); one record whose value has SIDE Mi digits
+// (digits).
 //
-// Usage: make_bench_data grey|rgb SIDE OUTPUT
+// Usage: make_bench_data grey|spaced|rgb|lines|digits SIDE OUTPUT
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -34,17 +38,38 @@ char* PutFixed(char* out, int64_t v, int decimals) {
 
 }  // namespace
 
+// Writes `count` MiB of the byte `fill` between `before` and `after`.
+int WriteRun(FILE* out, const char* before, char fill, int count,
+             const char* after) {
+  static char block[1 << 20];
+  memset(block, fill, sizeof block);
+  fputs(before, out);
+  for (int i = 0; i < count; ++i) fwrite(block, 1, sizeof block, out);
+  fputs(after, out);
+  return fclose(out) == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
-  if (argc != 4 || (strcmp(argv[1], "grey") != 0 && strcmp(argv[1], "rgb") != 0)) {
-    fprintf(stderr, "usage: make_bench_data grey|rgb SIDE OUTPUT\n");
+  static const char* const kKinds[] = {"grey", "spaced", "rgb", "lines", "digits"};
+  bool known = false;
+  for (const char* kind : kKinds) known |= argc == 4 && strcmp(argv[1], kind) == 0;
+  if (!known) {
+    fprintf(stderr, "usage: make_bench_data grey|spaced|rgb|lines|digits SIDE OUTPUT\n");
     return 2;
   }
   const bool rgb = strcmp(argv[1], "rgb") == 0;
+  const bool spaced = strcmp(argv[1], "spaced") == 0;
   const int side = atoi(argv[2]);
   FILE* out = fopen(argv[3], "wb");
   if (out == nullptr || side < 1) {
     fprintf(stderr, "make_bench_data: cannot write %s\n", argv[3]);
     return 1;
+  }
+  if (strcmp(argv[1], "lines") == 0) {
+    return WriteRun(out, "0,0,1\n", '\n', side, "1,1,2\n");
+  }
+  if (strcmp(argv[1], "digits") == 0) {
+    return WriteRun(out, "0,0,1.", '7', side, "\n");
   }
   uint64_t state = 20261211;
   static char buffer[1 << 16];
@@ -52,7 +77,7 @@ int main(int argc, char** argv) {
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x) {
       char line[128];
-      char* p = line + sprintf(line, "%d,%d,", x, y);
+      char* p = line + sprintf(line, spaced ? "%d, %d, " : "%d,%d,", x, y);
       if (rgb) {
         for (int c = 0; c < 3; ++c) {
           if (c > 0) *p++ = ',';

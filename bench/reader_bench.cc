@@ -1,8 +1,9 @@
 // The reader alone, against the formatted read of one record at a time that
 // it replaces, on the same file in the same run. The data sets are those of
-// make_bench_data: 1024 x 1024 grey records (about 18 MB) and 512 x 512
-// colour records; both are written once to a temporary file and then read
-// from the page cache.
+// make_bench_data: 1024 x 1024 grey records (about 18 MB), the same with a
+// blank after each comma (the general parser's), and 512 x 512 colour
+// records; each is written once to a temporary file and then read from the
+// page cache.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 
@@ -63,6 +64,10 @@ void BM_ReadGrey(benchmark::State& state) {
 void BM_ScanfGrey(benchmark::State& state) {
   Run(state, bench::DataFile("grey", 1024), true);
 }
+// The general parser, which takes every line with a blank after a comma.
+void BM_ReadGreySpaced(benchmark::State& state) {
+  Run(state, bench::DataFile("spaced", 1024), false);
+}
 void BM_ReadRgb(benchmark::State& state) {
   Run(state, bench::DataFile("rgb", 512), false);
 }
@@ -72,6 +77,7 @@ void BM_ScanfRgb(benchmark::State& state) {
 
 BENCHMARK(BM_ReadGrey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanfGrey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadGreySpaced)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanfRgb)->Unit(benchmark::kMillisecond);
 

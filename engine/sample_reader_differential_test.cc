@@ -601,6 +601,64 @@ TEST(ReaderDifferential, MixedInputMatchesTheReference) {
   }
 }
 
+// Records joined by long runs of whitespace and line ends, values of
+// hundreds or thousands of digits, and long lines that are no record: runs
+// longer than the blocks they are read in, ending anywhere in a block. The
+// reference holds the whole file and hands each token whole to the library.
+TEST(ReaderDifferential, LongRunsAcrossBlocks) {
+  const int files = 60 * kScale;
+  int failures = 0;
+  for (int i = 0; i < files && failures < 5; ++i) {
+    const uint64_t seed = 90000 + static_cast<uint64_t>(i);
+    Random random(seed);
+    const bool three = random.OneIn(3);
+    auto run = [&](const char* const (&options)[4]) {
+      std::string s;
+      const size_t n = random.OneIn(4) ? random.Below(20000) : random.Below(300);
+      for (size_t k = 0; k < n; ++k) s += options[random.Below(4)];
+      return s;
+    };
+    auto longValue = [&] {
+      std::string v = random.Pick({"", "-", "+"});
+      v += random.OneIn(3) ? std::string(random.Below(1500), '0') : "";
+      v += random.Digits(random.OneIn(2) ? 1 + random.Below(2000) : 1 + random.Below(25));
+      if (random.OneIn(2)) v += "." + random.Digits(random.Below(1500));
+      if (random.OneIn(3)) {
+        v += std::string(random.Pick({"e", "E", "e-", "e+"})) +
+             std::to_string(random.Below(random.OneIn(2) ? 400 : 2000));
+      }
+      return v;
+    };
+    std::string text;
+    const size_t records = 1 + random.Below(12);
+    for (size_t r = 0; r < records; ++r) {
+      const bool firstLine = r == 0;
+      text += firstLine ? "" : run({" ", "\n", "\t", "\r\n"});
+      if (!firstLine && random.OneIn(5)) {  // a long line that is none
+        text += run({"1", ",", "a", " "}) + "\n";
+        continue;
+      }
+      text += std::to_string(static_cast<int>(random.Below(200)) - 100) + ",";
+      text += firstLine ? "" : run({" ", "\n", "\t", " "});
+      text += std::to_string(static_cast<int>(random.Below(200)) - 100) + ",";
+      text += firstLine ? "" : run({" ", "\n", "\t", " "});
+      text += longValue();
+      for (int c = 1; three && c < 3; ++c) {
+        text += ",";
+        text += firstLine ? "" : run({" ", "\n", "\t", " "});
+        text += longValue();
+      }
+    }
+    text += run({" ", "\n", "\t", "\r\n"});
+    const std::string d = CompareAllBlockSizes(
+        text, ReferenceRead(text), 1000 + random.Below(10000));
+    if (!d.empty()) {
+      ++failures;
+      ReportAgainstReference(seed, text, d);
+    }
+  }
+}
+
 // Every short string of the bytes that matter to a value, in the place of
 // the last value of a record, followed by a valid record on the next line:
 // whether the value counts, what it reads as, and where reading resumes.

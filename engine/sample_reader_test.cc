@@ -348,6 +348,11 @@ TEST(ReadSamples, BoundsAndValueRange) {
       EXPECT_EQ(r.set.maxValue, c.maxValue);
     }
   }
+  // maxValue is set by a file's first record, and a file without records
+  // leaves it as the file before left it.
+  ASSERT_EQ(ReadText("0,0,77\n").set.maxValue, 77);
+  EXPECT_EQ(ReadText("not a record\n").set.maxValue, 77);
+  EXPECT_EQ(ReadText("").set.maxValue, 77);
 }
 
 TEST(ReadSamples, TruncateToInt32) {
@@ -381,7 +386,7 @@ TEST(ReadSamples, FirstDroppedLineFarIntoTheFile) {
   }
 }
 
-// A record longer than a block: the buffer grows to hold it.
+// A record longer than a block streams through the buffer.
 TEST(ReadSamples, RecordLongerThanTheBuffer) {
   const std::string zeros(300000, '0');
   const std::string text = "1,\n" + std::string(100000, ' ') + "2," + zeros +
@@ -390,6 +395,105 @@ TEST(ReadSamples, RecordLongerThanTheBuffer) {
     ReadResult r = ReadText(text, blockSize);
     ExpectRecords(r, {{1, 2, {1.5}}, {3, 4, {5}}}, false);
   }
+}
+
+// Runs of whitespace, line ends and digits far longer than a block stream
+// through the buffer, and a number of any length reads as the C library
+// reads it: to the double nearest to all its digits.
+TEST(ReadSamples, LongRunsStreamThroughTheBuffer) {
+  const std::string lineFeeds(3 << 20, '\n');
+  const std::string blanks(1 << 20, ' ');
+  const std::string zeros(1 << 20, '0');
+  // 2^53 + 1 lies halfway between two doubles: the digits after it decide.
+  const std::string tie = "9007199254740993";
+  struct Case {
+    std::string value;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"1" + zeros, "a million integer digits: infinity"},
+      {"0." + zeros + "1", "a million fraction digits: the smallest denormal is far"},
+      {"2." + zeros + "1", "2 and a tiny bit"},
+      {tie, "a tie rounds to even"},
+      {tie + "." + std::string(1000, '0') + "1", "a non-zero digit far behind breaks the tie"},
+      {tie + std::string(800, '0') + "e-800", "800 zeros taken back by the exponent"},
+      {tie + std::string(800, '0') + "1e-801", "and one digit past the kept ones"},
+      {"0." + zeros + "9007199254740993e1048576", "leading fraction zeros"},
+      {"1" + zeros + "e-1048500", "a long integer scaled down"},
+      {"123456789012345678901234567890e-10", "thirty digits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const double want = strtod(c.value.c_str(), nullptr);
+    const std::string text =
+        "1,2,3" + lineFeeds + "4," + blanks + "5," + c.value + "\n" + blanks + "-" + c.value +
+        ",6,7\n8,9,10\n";
+    for (size_t blockSize : {size_t{0}, size_t{4096}, size_t{7}}) {
+      if (blockSize == 7 && c.value.size() > 5000) continue;  // slow, not wrong
+      ReadResult r = ReadText(text, blockSize);
+      ASSERT_TRUE(r.ok);
+      ASSERT_EQ(r.set.count, 3) << "block size " << blockSize;
+      EXPECT_TRUE(SameBits(r.set.values[0][0], 3));
+      EXPECT_EQ(r.set.xs[1], 4);
+      EXPECT_EQ(r.set.ys[1], 5);
+      EXPECT_TRUE(SameBits(r.set.values[0][1], want))
+          << r.set.values[0][1] << " expected " << want;
+      EXPECT_EQ(r.set.droppedLines, 1) << "a value where x belongs";
+      EXPECT_EQ(r.set.firstDroppedLine, 2 + (3 << 20)) << "block size " << blockSize;
+      EXPECT_EQ(r.set.xs[2], 8);
+    }
+  }
+}
+
+// A coordinate of a million digits is out of range, however long.
+TEST(ReadSamples, LongCoordinateIsOutOfRange) {
+  const std::string text = "1" + std::string(1 << 20, '0') + ",1,1\n2,3,4\n";
+  for (size_t blockSize : {size_t{0}, size_t{4096}}) {
+    ReadResult r = ReadText(text, blockSize);
+    ExpectRecords(r, {{2, 3, {4}}}, false);
+    EXPECT_EQ(r.set.firstDropReason, DropReason::kCoordinateOutOfRange);
+  }
+}
+
+// Why the first dropped line was dropped, for the note that tells the user.
+TEST(ReadSamples, DropReasons) {
+  static const struct {
+    const char* text;
+    DropReason why;
+  } kCases[] = {
+      {"x,y,value\n0,0,1\n", DropReason::kCoordinateNotInteger},
+      {"0.5,1,100\n", DropReason::kCoordinateNotInteger},
+      {"1,2.5,100\n", DropReason::kCoordinateNotInteger},
+      {"1e3,2,100\n", DropReason::kCoordinateNotInteger},
+      {"3000000000,1,1\n", DropReason::kCoordinateOutOfRange},
+      {"1,-2147483649,1\n", DropReason::kCoordinateOutOfRange},
+      {"1,2,abc\n", DropReason::kValueNotNumber},
+      {"1,2,inf\n", DropReason::kValueNotNumber},
+      {"1,2,3x\n", DropReason::kValueNotNumber},
+      {"1,2,3.5.1\n", DropReason::kValueNotNumber},
+      {"1 2 3\n", DropReason::kNoComma},
+      {"1\t2\t3\n", DropReason::kNoComma},
+      {"1;2;3\n", DropReason::kNoComma},
+      {"1,2 ,3\n", DropReason::kNoComma},
+      {"1,2,3,4 5,6\n", DropReason::kNoComma},
+      {"1,2\n", DropReason::kTooFewFields},
+      {"1,2  \r\n", DropReason::kTooFewFields},
+      {"1\n", DropReason::kTooFewFields},
+      {"1,2", DropReason::kTooFewFields},
+      {"0,0,1\n1,2,3,4\n", DropReason::kTooManyFields},
+      {"1,2,3;\n", DropReason::kTooManyFields},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    for (size_t blockSize : kBlockSizes) {
+      ReadResult r = ReadText(c.text, blockSize);
+      ASSERT_TRUE(r.ok);
+      EXPECT_EQ(r.set.droppedLines, 1);
+      EXPECT_EQ(r.set.firstDropReason, c.why) << "block size " << blockSize;
+    }
+  }
+  ReadResult clean = ReadText("1,2,3\n");
+  EXPECT_EQ(clean.set.firstDropReason, DropReason::kNone);
 }
 
 // The reader stops at the capacity and says that more followed.

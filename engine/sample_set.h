@@ -97,7 +97,8 @@ struct SampleBounds {
 
 /// Sets width, height, minX, minY, minValue, maxValue and count of `set`
 /// from `bounds` of `count` records: width and height become the picture's
-/// size, largest + 1 - smallest, saturating at INT32_MAX.
+/// size, largest + 1 - smallest, saturating at INT32_MAX. With no records
+/// maxValue is left as it was.
 void StoreBounds(const SampleBounds& bounds, int32_t count, SampleSet* set);
 
 /// Allocates the five arrays of kSampleCapacity entries, zero-filled.

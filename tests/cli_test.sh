@@ -239,7 +239,8 @@ for sig in INT TERM HUP; do
   check "SIG$sig leaves the old picture" test "$(cat big.csv.bmp)" = old
 done
 
-# Memory that cannot be had stops the batch with its message. The address space
+# Memory that cannot be had stops the batch with its message; long runs of
+# line ends or digits are read in memory of a fixed size. The address space
 # limit does not mix with AddressSanitizer's shadow memory.
 if [ -z "$asan" ]; then
   printf '4095,4095,1\n' > huge.csv
@@ -255,6 +256,15 @@ if [ -z "$asan" ]; then
   check "the message names the file" grep -q '^plotmere-cli: huge.csv: not enough memory for the picture$' err.txt
   check "the file before it was converted" test -e small.csv.bmp
   check "nothing was written for it" test ! -e huge.csv.bmp
+  # 64 MiB of line ends after a record, and a value of 16 Mi digits: each
+  # fits with the sample arrays in 600,000 KiB, far less than the file.
+  { printf '0,0,3\n'; head -c 67108864 /dev/zero | tr '\0' '\n'; printf '1,0,4\n'; } > lines.csv
+  { printf '0,0,2.'; head -c 16777216 /dev/zero | tr '\0' '0'; printf '1\n'; } > digits.csv
+  (ulimit -v 600000; "$cli" -y lines.csv digits.csv) </dev/null >out.txt 2>err.txt
+  check "long runs convert in bounded memory" test $? -eq 0
+  check "the records around the line ends are read" test "$(hex lines.csv.bmp | cut -d' ' -f27-32)" = "03 03 03 04 04 04"
+  check "the long value reads as 2.000...1" test "$(hex digits.csv.bmp | cut -d' ' -f27)" = 02
+  rm -f lines.csv digits.csv
 fi
 
 # The user's language: Japanese under a Japanese locale, English otherwise;
