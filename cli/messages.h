@@ -47,7 +47,7 @@ std::string Format(const char* format, ...)
 }  // namespace cli
 }  // namespace plotmere
 
-// Marks a message for the catalogue.
-#define _(english) ::plotmere::cli::Tr(english)
+// Marks a message for the catalogue, as gettext's tools expect it.
+#define _(english) ::plotmere::cli::Tr(english)  // NOLINT(bugprone-reserved-identifier)
 
 #endif  // PLOTMERE_CLI_MESSAGES_H_

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "engine/page_preparer.h"
 #include "engine/raster_fill.h"
 #include "engine/raster_image.h"
 
@@ -85,7 +86,7 @@ std::string PictureNameFor(const std::string& path) { return path + ".bmp"; }
 bool RenderAndSave(SampleSet* set, const std::string& dataPath,
                    const std::string& pictureName, const ConvertOptions& options,
                    FileSystem& fileSystem, Prompter& prompter,
-                   BatchListener* listener) {
+                   BatchListener* listener, PagePreparer* preparer) {
   if (set->width > kMaxPictureSide || set->height > kMaxPictureSide) {
     prompter.ShowFailure({FailureReason::kTooLarge, dataPath, ""});
     return false;
@@ -97,7 +98,15 @@ bool RenderAndSave(SampleSet* set, const std::string& dataPath,
     return false;
   }
   set->image = image.get();
-  if (set->count >= 1) FillRaster(set, options.normalize);
+  if (set->count >= 1) {
+    uint8_t* const planes[3] = {image->red, image->green, image->blue};
+    if (preparer != nullptr) {
+      preparer->StartPicture(planes, static_cast<size_t>(set->width) *
+                                         static_cast<size_t>(set->height));
+    }
+    FillRaster(set, options.normalize);
+    if (preparer != nullptr) preparer->EndPicture();
+  }
   set->image = nullptr;
 
   PictureOutcome outcome = PictureOutcome::kWritten;
@@ -121,17 +130,20 @@ bool ConvertFiles(const std::vector<std::string>& paths,
     return false;
   }
   SampleSet& set = arrays.set();
+  // The arrays' pages ahead of the reader, the planes' before the fill, on
+  // a second core; gone before the arrays are.
+  PagePreparer preparer;
   for (const std::string& path : paths) {
     if (listener != nullptr) listener->FileStarted(path);
     std::string error;
-    const ReadStatus status = ReadDataFile(path, &set, &error);
+    const ReadStatus status = ReadDataFile(path, &set, &error, &preparer);
     if (status != ReadStatus::kOk) {
       prompter.ShowFailure({ReasonOf(status), path, error});
       return false;
     }
     if (listener != nullptr) listener->FileRead(path, set);
     if (!RenderAndSave(&set, path, PictureNameFor(path), options, fileSystem,
-                       prompter, listener)) {
+                       prompter, listener, &preparer)) {
       return false;
     }
   }

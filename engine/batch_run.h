@@ -23,6 +23,8 @@
 
 namespace plotmere {
 
+class PagePreparer;
+
 /// What may vary from one run to the next.
 struct ConvertOptions {
   /// Scale each single-value file's value range onto 0 ... 255.
@@ -104,11 +106,13 @@ bool ConvertFiles(const std::vector<std::string>& paths,
 /// Renders the file that `set` holds (after ReadSamples) and saves it under
 /// `pictureName`, asking first when that name exists. Returns false only
 /// when the batch must stop (picture too large, no memory), after showing
-/// the failure; `dataPath` names the file in it.
+/// the failure; `dataPath` names the file in it. `preparer`, when not null,
+/// makes the planes' pages present while they are filled.
 bool RenderAndSave(SampleSet* set, const std::string& dataPath,
                    const std::string& pictureName, const ConvertOptions& options,
                    FileSystem& fileSystem, Prompter& prompter,
-                   BatchListener* listener = nullptr);
+                   BatchListener* listener = nullptr,
+                   PagePreparer* preparer = nullptr);
 
 /// The picture's name: the data file's path followed by ".bmp".
 std::string PictureNameFor(const std::string& path);

@@ -45,9 +45,8 @@ ReadStatus DataFile::Adopt(FILE* file) {
   return ReadStatus::kOk;
 }
 
-ReadStatus DataFile::Read(size_t blockSize) {
-  const bool ok =
-      blockSize == 0 ? ReadSamples(set_) : ReadSamples(set_, blockSize);
+ReadStatus DataFile::Read(size_t blockSize, ReadProgress* progress) {
+  const bool ok = ReadSamples(set_, blockSize, progress);
   Close();
   return ok ? ReadStatus::kOk : ReadStatus::kCannotRead;
 }
@@ -59,11 +58,18 @@ void DataFile::Close() {
 
 ReadStatus ReadDataFile(const std::string& path, SampleSet* set,
                         std::string* systemError) {
+  return ReadDataFile(path, set, systemError, nullptr);
+}
+
+ReadStatus ReadDataFile(const std::string& path, SampleSet* set,
+                        std::string* systemError, ReadObserver* observer) {
   DataFile file(set);
   ReadStatus status = file.Open(path, systemError);
   if (status != ReadStatus::kOk) return status;
+  if (observer != nullptr) observer->ReadingStarts(*set, path);
   errno = 0;
-  status = file.Read();
+  status = file.Read(0, observer);
+  if (observer != nullptr) observer->ReadingEnds();
   if (status == ReadStatus::kCannotRead && errno != 0) {
     *systemError = strerror(errno);
   }

@@ -55,8 +55,9 @@ uint8_t* Put32(uint8_t* out, uint32_t v) {
   return out + 4;
 }
 
-// Rows are interleaved into this many bytes before they go to the sink; the
-// widest row (4096 pixels, 12,288 bytes) fits several times.
+// Rows are interleaved into a chunk of this many bytes, which goes to the
+// sink when full: a multiple of the page size, so that the system never
+// splits a write. A row that does not fit is split between two chunks.
 constexpr size_t kChunkSize = size_t{64} * 1024;
 
 bool FileSink(void* context, const uint8_t* data, size_t size) {
@@ -68,6 +69,7 @@ bool FileSink(void* context, const uint8_t* data, size_t size) {
 bool WriteBmp(const RasterImage& image, BmpSink sink, void* context) {
   uint8_t header[kBmpHeaderSize];
   uint8_t* p = header;
+  if (image.bcWidth < 0 || image.bcWidth > kMaxPictureSide) return false;
   p = Put16(p, image.bfType);  // BITMAPFILEHEADER
   p = Put32(p, image.bfSize);
   p = Put16(p, image.bfReserved1);
@@ -78,31 +80,43 @@ bool WriteBmp(const RasterImage& image, BmpSink sink, void* context) {
   p = Put16(p, static_cast<uint32_t>(image.bcHeight));
   p = Put16(p, image.bcPlanes);
   Put16(p, image.bcBitCount);
-  if (!sink(context, header, sizeof header)) return false;
 
+  // The header goes into the first chunk, so that every chunk but the last
+  // starts at a multiple of its size in the file.
   const int32_t width = image.bcWidth;
   const size_t stride = static_cast<size_t>(BmpRowStride(width));
   const size_t pixelBytes = 3 * static_cast<size_t>(width);
   uint8_t chunk[kChunkSize];
-  size_t used = 0;
+  uint8_t split[BmpRowStride(kMaxPictureSide)];  // a row between two chunks
+  memcpy(chunk, header, sizeof header);
+  size_t used = sizeof header;
   for (int32_t row = 0; row < image.bcHeight; ++row) {
-    if (used + stride > kChunkSize) {
-      if (!sink(context, chunk, used)) return false;
-      used = 0;
-    }
+    const size_t room = kChunkSize - used;
+    uint8_t* const out = room >= stride ? chunk + used : split;
     const size_t base = static_cast<size_t>(row) * static_cast<size_t>(width);
     const uint8_t* r = image.red + base;
     const uint8_t* g = image.green + base;
     const uint8_t* b = image.blue + base;
-    uint8_t* out = chunk + used;
+    uint8_t* o = out;
     for (int32_t c = 0; c < width; ++c) {
-      out[0] = b[c];
-      out[1] = g[c];
-      out[2] = r[c];
-      out += 3;
+      o[0] = b[c];
+      o[1] = g[c];
+      o[2] = r[c];
+      o += 3;
     }
-    memset(out, 0, stride - pixelBytes);
-    used += stride;
+    memset(o, 0, stride - pixelBytes);
+    if (out == split) {
+      memcpy(chunk + used, split, room);
+      if (!sink(context, chunk, kChunkSize)) return false;
+      used = stride - room;
+      memcpy(chunk, split + room, used);
+    } else {
+      used += stride;
+      if (used == kChunkSize) {
+        if (!sink(context, chunk, kChunkSize)) return false;
+        used = 0;
+      }
+    }
   }
   return used == 0 || sink(context, chunk, used);
 }

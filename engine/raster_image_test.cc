@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "test_util.h"
 
@@ -139,6 +140,52 @@ TEST(WriteBmp, SinkThatRefusesStopsTheWrite) {
     return true;
   };
   EXPECT_FALSE(WriteBmp(*image, sink, &budget));
+}
+
+// The sink gets whole 64 KiB chunks, so that the system never splits a
+// write, with rows split between chunks wherever they fall, and the bytes
+// come out as rows written one after the other would give them.
+TEST(WriteBmp, WholeChunksWithRowsSplitAnywhere) {
+  for (int32_t width : {1, 7, 1365, 4096}) {
+    SCOPED_TRACE(width);
+    const int32_t height = 70;
+    std::unique_ptr<RasterImage> image = CreateRasterImage(width, height);
+    ASSERT_TRUE(image);
+    for (int32_t row = 0; row < height; ++row) {
+      for (int32_t c = 0; c < width; ++c) {
+        SetPixel(image.get(), c, row, static_cast<uint8_t>(row), static_cast<uint8_t>(c),
+                 static_cast<uint8_t>(row + c));
+      }
+    }
+    struct Record {
+      std::string bytes;
+      std::vector<size_t> sizes;
+    } record;
+    auto sink = [](void* context, const uint8_t* data, size_t size) {
+      auto* r = static_cast<Record*>(context);
+      r->bytes.append(reinterpret_cast<const char*>(data), size);
+      r->sizes.push_back(size);
+      return true;
+    };
+    ASSERT_TRUE(WriteBmp(*image, sink, &record));
+    std::string expected = record.bytes.substr(0, kBmpHeaderSize);
+    const size_t stride = static_cast<size_t>(BmpRowStride(width));
+    for (int32_t row = 0; row < height; ++row) {
+      std::string line;
+      for (int32_t c = 0; c < width; ++c) {
+        line += static_cast<char>(row + c);
+        line += static_cast<char>(c);
+        line += static_cast<char>(row);
+      }
+      line.resize(stride, '\0');
+      expected += line;
+    }
+    EXPECT_EQ(record.bytes.size(), image->bfSize);
+    EXPECT_TRUE(record.bytes == expected) << "the pixel bytes differ";
+    for (size_t k = 0; k + 1 < record.sizes.size(); ++k) {
+      EXPECT_EQ(record.sizes[k], size_t{65536}) << "chunk " << k;
+    }
+  }
 }
 
 TEST(WriteBmpFile, ReplacesALongerFileWhole) {

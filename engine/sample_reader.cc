@@ -142,6 +142,8 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 constexpr size_t kDefaultBlockSize = 1 << 20;
+// How often the reader tells its progress, in bytes read.
+constexpr int64_t kProgressBytes = int64_t{64} * 1024;
 // The most bytes the parser looks ahead of its cursor (PeekAhead(2)).
 constexpr size_t kLookahead = 2;
 
@@ -286,9 +288,11 @@ int64_t LineOfOffset(FILE* file, int64_t offset) {
 
 // Reads the records of `source` into the arrays of `set` and sets its
 // bounds, count and drop notes (the offset of the first drop in
-// *firstDropOffset, -1 when none).
+// *firstDropOffset, -1 when none). Tells `progress` (when not null) how far
+// it has come about every kProgressBytes.
 template <int kValueCount>
-void ReadRecords(BlockSource& source, SampleSet* set, int64_t* firstDropOffset) {
+void ReadRecords(BlockSource& source, SampleSet* set, ReadProgress* progress,
+                 int64_t* firstDropOffset) {
   int32_t* xs = set->xs;
   int32_t* ys = set->ys;
   double* v0 = set->values[0];
@@ -297,6 +301,7 @@ void ReadRecords(BlockSource& source, SampleSet* set, int64_t* firstDropOffset) 
   SampleBounds bounds;
   int32_t i = 0;
   Fields fields;
+  int64_t nextReport = 0;
 
   auto keep = [&] {
     xs[i] = fields.x;
@@ -322,6 +327,12 @@ void ReadRecords(BlockSource& source, SampleSet* set, int64_t* firstDropOffset) 
     }
     source.set_cursor(p);
     if (i == kSampleCapacity) break;
+    // Where the common shape stops: at a block's end, or at a line of
+    // another shape.
+    if (progress != nullptr && source.OffsetOf(p) >= nextReport) {
+      nextReport = source.OffsetOf(p) + kProgressBytes;
+      progress->ReaderAt(i, source.OffsetOf(p));
+    }
 
     int64_t start = 0;
     DropReason why = DropReason::kNone;
@@ -347,19 +358,19 @@ void ReadRecords(BlockSource& source, SampleSet* set, int64_t* firstDropOffset) 
 }  // namespace
 
 bool ReadSamples(SampleSet* set) {
-  return ReadSamples(set, kDefaultBlockSize);
+  return ReadSamples(set, kDefaultBlockSize, nullptr);
 }
 
-bool ReadSamples(SampleSet* set, size_t blockSize) {
-  BlockSource source(set->file, blockSize == 0 ? 1 : blockSize);
+bool ReadSamples(SampleSet* set, size_t blockSize, ReadProgress* progress) {
+  BlockSource source(set->file, blockSize == 0 ? kDefaultBlockSize : blockSize);
   // A UTF-8 byte-order mark is not part of the data.
   source.SkipByteOrderMark();
 
   int64_t firstDropOffset = -1;
   if (set->threeChannel) {
-    ReadRecords<3>(source, set, &firstDropOffset);
+    ReadRecords<3>(source, set, progress, &firstDropOffset);
   } else {
-    ReadRecords<1>(source, set, &firstDropOffset);
+    ReadRecords<1>(source, set, progress, &firstDropOffset);
   }
   // Anything but whitespace after the last record the capacity allowed
   // means records were left unread.

@@ -121,6 +121,14 @@ void ResetForFile(SampleSet* set, FILE* file);
 /// On failure (a read error) returns false.
 bool ChooseMode(SampleSet* set);
 
+/// Told by the reader, now and then, how far it has come.
+class ReadProgress {
+ public:
+  virtual ~ReadProgress() = default;
+  /// `records` records read so far, from the first `bytes` bytes.
+  virtual void ReaderAt(int32_t records, int64_t bytes) = 0;
+};
+
 /// Reads every record of `set->file` into the arrays and sets width, height,
 /// minX, minY, minValue, maxValue, count and the reader's notes. The stream
 /// is read in binary mode and interpreted as Windows text mode does: CR LF
@@ -141,9 +149,12 @@ bool ChooseMode(SampleSet* set);
 /// far is left in the set but must not be taken for the file's contents.
 bool ReadSamples(SampleSet* set);
 
-/// ReadSamples, reading the stream `blockSize` bytes at a time (at least 1).
-/// Tests use small blocks to put block boundaries inside every token.
-bool ReadSamples(SampleSet* set, size_t blockSize);
+/// ReadSamples, reading the stream `blockSize` bytes at a time (at least 1;
+/// 0: the reader's own). Tests use small blocks to put block boundaries
+/// inside every token. `progress`, when not null, hears how far the reader
+/// has come about every 64 KiB.
+bool ReadSamples(SampleSet* set, size_t blockSize,
+                 ReadProgress* progress = nullptr);
 
 /// Truncates toward zero into a 32-bit integer, saturating at its limits.
 /// REQUIRES: v is not a NaN.
@@ -215,9 +226,9 @@ class DataFile {
   /// which this object then closes.
   ReadStatus Adopt(FILE* file);
 
-  /// ReadSamples with `blockSize` (0: the reader's own), then closes the
-  /// file. REQUIRES: Open or Adopt returned kOk.
-  ReadStatus Read(size_t blockSize = 0);
+  /// ReadSamples with `blockSize` (0: the reader's own) and `progress`, then
+  /// closes the file. REQUIRES: Open or Adopt returned kOk.
+  ReadStatus Read(size_t blockSize = 0, ReadProgress* progress = nullptr);
 
   void Close();
 
@@ -228,6 +239,18 @@ class DataFile {
 /// Opens, reads and closes the data file `path` into `set` (DataFile).
 ReadStatus ReadDataFile(const std::string& path, SampleSet* set,
                         std::string* systemError);
+
+/// What ReadDataFile does, telling `progress` when the reading starts (the
+/// set's mode chosen) and how far it has come.
+class ReadObserver : public ReadProgress {
+ public:
+  /// `set` is about to be read from `path`.
+  virtual void ReadingStarts(const SampleSet& set, const std::string& path) = 0;
+  /// The reading is over.
+  virtual void ReadingEnds() = 0;
+};
+ReadStatus ReadDataFile(const std::string& path, SampleSet* set,
+                        std::string* systemError, ReadObserver* observer);
 
 }  // namespace plotmere
 

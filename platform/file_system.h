@@ -84,6 +84,12 @@ FileSystem& SystemFileSystem();
 /// ignored. On Windows this does nothing.
 void RemoveTemporaryFilesOnSignals();
 
+/// Keeps SIGINT, SIGTERM and SIGHUP away from the calling thread, so that
+/// their handler runs on a thread that knows when a temporary file exists
+/// (the one that creates and moves them blocks the signals meanwhile).
+/// Helper threads call it first thing. On Windows this does nothing.
+void KeepExitSignalsAwayFromThisThread();
+
 }  // namespace plotmere
 
 #endif  // PLOTMERE_PLATFORM_FILE_SYSTEM_H_

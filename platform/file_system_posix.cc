@@ -25,15 +25,21 @@ namespace {
 
 std::string ErrorText(int error) { return strerror(error); }
 
+// The signals that end a program, which remove our temporary files first.
+sigset_t ExitSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
 // Blocks the signals that end a program for as long as it lives.
 class SignalsBlocked {
  public:
   SignalsBlocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);
+    const sigset_t set = ExitSignals();
     pthread_sigmask(SIG_BLOCK, &set, &previous_);
   }
   ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
@@ -213,6 +219,11 @@ void RemoveTemporariesAndEnd(int signal) {
 }
 
 }  // namespace
+
+void KeepExitSignalsAwayFromThisThread() {
+  const sigset_t set = ExitSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
 
 void RemoveTemporaryFilesOnSignals() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {

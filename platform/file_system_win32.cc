@@ -149,4 +149,6 @@ FileSystem& SystemFileSystem() {
 
 void RemoveTemporaryFilesOnSignals() {}
 
+void KeepExitSignalsAwayFromThisThread() {}
+
 }  // namespace plotmere

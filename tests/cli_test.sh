@@ -11,8 +11,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failures=0
 passes=0
-asan=""
-if ldd "$cli" 2>/dev/null | grep -q asan; then asan=1; fi
+sanitized=""  # a sanitizer's shadow memory does not mix with ulimit -v
+if ldd "$cli" 2>/dev/null | grep -q -E 'libasan|libtsan'; then sanitized=1; fi
 
 check() {  # check WHAT COMMAND...: the command must succeed
   local what=$1; shift
@@ -241,8 +241,8 @@ done
 
 # Memory that cannot be had stops the batch with its message; long runs of
 # line ends or digits are read in memory of a fixed size. The address space
-# limit does not mix with AddressSanitizer's shadow memory.
-if [ -z "$asan" ]; then
+# limit does not mix with a sanitizer's shadow memory.
+if [ -z "$sanitized" ]; then
   printf '4095,4095,1\n' > huge.csv
   printf '0,0,1\n' > small.csv
   rm -f small.csv.bmp

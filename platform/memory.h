@@ -1,0 +1,23 @@
+// Memory services of the operating system that only speed things up: with
+// or without them every result is the same.
+#ifndef PLOTMERE_PLATFORM_MEMORY_H_
+#define PLOTMERE_PLATFORM_MEMORY_H_
+
+#include <stddef.h>
+
+namespace plotmere {
+
+/// Makes the pages of [address, address + size) present and writable now,
+/// so that the first write to each costs no page fault later, without
+/// reading or changing a byte of them: another thread may write there at
+/// the same time. The range is widened to whole pages. Returns false where
+/// the system cannot do that (Linux before 5.14, Windows); then nothing
+/// happened.
+bool PopulateForWriting(void* address, size_t size);
+
+/// True when PopulateForWriting can work on this system at all.
+bool CanPopulateForWriting();
+
+}  // namespace plotmere
+
+#endif  // PLOTMERE_PLATFORM_MEMORY_H_

@@ -1,0 +1,38 @@
+// Memory services on Linux: madvise(MADV_POPULATE_WRITE), which faults the
+// pages in as a write would, but in one call and without touching the data.
+#include <stdint.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "platform/memory.h"
+
+namespace plotmere {
+
+bool PopulateForWriting(void* address, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  static const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  // From the start of the first page to the end of the last.
+  const size_t offset = reinterpret_cast<uintptr_t>(address) & (kPage - 1);
+  char* const start = static_cast<char*>(address) - offset;
+  const size_t length = (offset + size + kPage - 1) & ~(kPage - 1);
+  return madvise(start, length, MADV_POPULATE_WRITE) == 0;
+#else
+  (void)address;
+  (void)size;
+  return false;
+#endif
+}
+
+bool CanPopulateForWriting() {
+  static const bool kCan = [] {
+    void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return false;
+    const bool ok = PopulateForWriting(page, 4096);
+    munmap(page, 4096);
+    return ok;
+  }();
+  return kCan;
+}
+
+}  // namespace plotmere
