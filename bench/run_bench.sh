@@ -1,61 +1,136 @@
 #!/usr/bin/env bash
-# Times whole conversions by plotmere-cli on the standard data sets against
-# the per-record fscanf baseline (scanf_convert), in the same run, and checks
-# that both write the same picture bytes.
+# Times whole conversions by plotmere-cli on the standard data sets, in the
+# same run as what it is measured against, and checks that every program
+# writes the same picture bytes.
 #
 #   bench/run_bench.sh            # 3 runs of each, best time kept
 #   RUNS=5 bench/run_bench.sh
+#   BASELINE_REF= bench/run_bench.sh   # without the older build
 #
-# Reports wall time, MB/s, peak memory (maximum resident set, from
-# /usr/bin/time -v) and the speed-up over the baseline, and beside them the
-# floor: the time of floor_convert, which does only the system work of a
-# conversion (reading the file, filling the arrays and planes it would fill,
-# writing the picture) and no parsing.
+# For each set: wall time, MB/s, peak memory (maximum resident set) and
+# page faults (minor faults, from /usr/bin/time) of plotmere-cli -y; the
+# same program built from BASELINE_REF (default 3f4f470, the reader before
+# the batch had a second core) when git can give that commit; the
+# per-record fscanf baseline (scanf_convert); and the floor: floor_convert,
+# which does only the system work of a conversion (reading the file,
+# filling the arrays and planes it would fill, writing the picture) and no
+# parsing. The runs of the programs take turns, so that a machine that
+# drifts over the run drifts for all of them alike.
+#
+# The sets: 4096 x 4096 and 1024 x 1024 grey grids with three-decimal
+# values, a 2048 x 2048 colour grid, ten 1024 x 1024 grey files in one
+# call, and two sets of long runs: 256 MiB of line feeds between two
+# records, and one value of 64 Mi digits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 runs=${RUNS:-3}
 data=${BENCH_DATA_DIR:-${TMPDIR:-/tmp}/plotmere-bench}
+baseline_ref=${BASELINE_REF-3f4f470}
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 bin=build/bench
 mkdir -p "$data"
 
-sets=("grey 4096" "grey 1024" "rgb 2048")
-for s in "${sets[@]}"; do
+# The older build, from its own sources, beside this one.
+old=""
+if [ -n "$baseline_ref" ] &&
+   git rev-parse --verify -q "$baseline_ref^{commit}" >/dev/null 2>&1; then
+  src="$root/build/baseline-$baseline_ref/src"
+  if [ ! -x "$root/build/baseline-$baseline_ref/out/plotmere-cli" ]; then
+    rm -rf "$src" && mkdir -p "$src"
+    git archive "$baseline_ref" | tar -x -C "$src"
+    cmake -S "$src" -B "$root/build/baseline-$baseline_ref/out" -G Ninja \
+      -DCMAKE_BUILD_TYPE=Release -DPLOTMERE_TESTS=OFF >/dev/null
+    cmake --build "$root/build/baseline-$baseline_ref/out" --target plotmere-cli >/dev/null
+  fi
+  old="$root/build/baseline-$baseline_ref/out/plotmere-cli"
+fi
+
+make_set() {  # make_set KIND SIDE FILE
+  [ -s "$3" ] || "$bin/bench/make_bench_data" "$1" "$2" "$3"
+}
+for s in "grey 4096" "grey 1024" "rgb 2048"; do
   set -- $s
-  f="$data/$1$2.csv"
-  [ -s "$f" ] || "$bin/bench/make_bench_data" "$1" "$2" "$f"
+  make_set "$1" "$2" "$data/$1$2.csv"
+done
+make_set lines 256 "$data/lines256.csv"
+make_set digits 64 "$data/digits64.csv"
+ten=()
+for i in 0 1 2 3 4 5 6 7 8 9; do
+  [ -s "$data/ten$i.csv" ] || cp "$data/grey1024.csv" "$data/ten$i.csv"
+  ten+=("$data/ten$i.csv")
 done
 
-# best_of PROGRAM FILE: prints "seconds peak_kib" of the fastest run.
-best_of() {
-  local best="" peak="" line t m
-  for ((i = 0; i < runs; i++)); do
-    /usr/bin/time -o "$data/time.txt" -f "%e %M" "$@" >/dev/null 2>&1
-    line=$(tail -n 1 "$data/time.txt")
-    t=${line% *}; m=${line#* }
-    if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
-    if [ -z "$peak" ] || [ "$m" -gt "$peak" ]; then peak=$m; fi
-  done
-  echo "$best $peak"
+# time_once PROGRAM...: prints "seconds peak_kib minor_faults" of one run.
+time_once() {
+  /usr/bin/time -o "$data/time.txt" -f "%e %M %R" "$@" >/dev/null 2>&1
+  tail -n 1 "$data/time.txt"
 }
 
-printf '%-10s %8s | %9s %9s %9s | %9s %9s | %7s | %8s\n' set MB cli_s cli_MB/s peak_MiB scanf_s scanf_MB/s speedup floor_s
-for s in "${sets[@]}"; do
+# bench NAME FLOOR_ARGS FILES...: every program RUNS times, taking turns;
+# keeps each one's best time, its highest peak and its fewest faults.
+declare -A best peak faults
+bench() {
+  local name=$1 floor_args=$2; shift 2
+  local programs=(new scanf) t m f
+  [ -n "$old" ] && programs+=(old)
+  [ -n "$floor_args" ] && programs+=(floor)
+  for p in new old scanf floor; do best[$p]=""; peak[$p]=0; faults[$p]=""; done
+  for ((r = 0; r < runs; r++)); do
+    for p in "${programs[@]}"; do
+      case $p in
+        new) read -r t m f < <(time_once "$bin/cli/plotmere-cli" -y "$@") ;;
+        old) read -r t m f < <(time_once "$old" -y "$@") ;;
+        scanf) read -r t m f < <(time_once "$bin/bench/scanf_convert" "$@") ;;
+        floor) read -r t m f < <(time_once "$bin/bench/floor_convert" $floor_args "$1" "$data/floor.bmp") ;;
+      esac
+      if [ -z "${best[$p]}" ] || awk "BEGIN{exit !($t < ${best[$p]})}"; then best[$p]=$t; fi
+      [ "$m" -gt "${peak[$p]}" ] && peak[$p]=$m
+      if [ -z "${faults[$p]}" ] || [ "$f" -lt "${faults[$p]}" ]; then faults[$p]=$f; fi
+      # The pictures of this program, kept to compare.
+      for file in "$@"; do cp "$file.bmp" "$file.$p.bmp" 2>/dev/null || true; done
+    done
+  done
+  local same=same file
+  for file in "$@"; do
+    for p in scanf old; do
+      [ -e "$file.$p.bmp" ] || continue
+      cmp -s "$file.new.bmp" "$file.$p.bmp" || same="DIFFERENT from $p"
+    done
+    rm -f "$file".*.bmp
+  done
+  local bytes=0
+  for file in "$@"; do bytes=$((bytes + $(stat -c %s "$file"))); done
+  local mb
+  mb=$(awk "BEGIN{printf \"%.1f\", $bytes / 1e6}")
+  # new / p, or "-" where p did not run.
+  ratio() {
+    if [ -n "${best[$1]}" ]; then
+      awk "BEGIN{printf \"%.2f\", ${best[new]} / ${best[$1]}}"
+    else
+      echo -
+    fi
+  }
+  mib() { if [ "${peak[$1]}" -gt 0 ]; then awk "BEGIN{printf \"%.0f\", ${peak[$1]} / 1024}"; else echo -; fi; }
+  printf '%-12s %6s | %6s %5.0f %5s %7s | %6s %5s %7s %5s | %6s %5s | %6s %5s | %s\n' \
+    "$name" "$mb" "${best[new]}" "$(awk "BEGIN{print $mb / ${best[new]}}")" \
+    "$(mib new)" "${faults[new]}" \
+    "${best[old]:--}" "$(mib old)" "${faults[old]:--}" "$(ratio old)" \
+    "${best[floor]:--}" "$(ratio floor)" \
+    "${best[scanf]}" "$(ratio scanf)" "pictures $same"
+  [ "$same" = same ]
+}
+
+echo "plotmere-cli (new) against ${old:+the build of $baseline_ref (old), }the fscanf baseline and the floor; best of $runs"
+printf '%-12s %6s | %6s %5s %5s %7s | %6s %5s %7s %5s | %6s %5s | %6s %5s |\n' \
+  set MB new_s MB/s MiB faults old_s MiB faults new/ floor_s new/ scanf_s new/
+for s in "grey 4096" "grey 1024" "rgb 2048"; do
   set -- $s
-  f="$data/$1$2.csv"
-  mb=$(awk "BEGIN{printf \"%.1f\", $(stat -c %s "$f") / 1e6}")
-  read -r ct cm < <(best_of "$bin/cli/plotmere-cli" -y "$f")
-  cp "$f.bmp" "$f.cli.bmp"
-  read -r st sm < <(best_of "$bin/bench/scanf_convert" "$f")
-  read -r ft fm < <(best_of "$bin/bench/floor_convert" "$1" "$2" "$2" "$f" "$f.floor.bmp")
-  same=same
-  cmp -s "$f.bmp" "$f.cli.bmp" || same=DIFFERENT
-  printf '%-10s %8s | %9s %9.0f %9.0f | %9s %9.0f | %6.1fx | %8s  pictures %s\n' \
-    "$1$2" "$mb" "$ct" "$(awk "BEGIN{print $mb / $ct}")" \
-    "$(awk "BEGIN{print $cm / 1024}")" "$st" "$(awk "BEGIN{print $mb / $st}")" \
-    "$(awk "BEGIN{print $st / $ct}")" "$ft" "$same"
-  rm -f "$f.cli.bmp" "$f.floor.bmp"
-  [ "$same" = same ] || exit 1
+  bench "$1$2" "$1 $2 $2" "$data/$1$2.csv"
 done
+bench "10x grey1024" "" "${ten[@]}"
+bench "lines256" "" "$data/lines256.csv"
+bench "digits64" "" "$data/digits64.csv"
+rm -f "$data/floor.bmp"

@@ -31,7 +31,7 @@ cmake --build --preset bench
 build/bench/bench/plotmere_bench --benchmark_min_time=0.01
 # One pass over the standard sets: fails unless plotmere-cli writes the same
 # picture bytes as the fscanf baseline on each.
-RUNS=1 bench/run_bench.sh
+RUNS=1 BASELINE_REF= bench/run_bench.sh
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzz"
