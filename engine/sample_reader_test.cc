@@ -406,25 +406,33 @@ TEST(ReadSamples, LongRunsStreamThroughTheBuffer) {
   const std::string zeros(1 << 20, '0');
   // 2^53 + 1 lies halfway between two doubles: the digits after it decide.
   const std::string tie = "9007199254740993";
+  // The expected values are the compiler's reading of the same decimals
+  // (some C libraries round such long texts wrongly).
   struct Case {
     std::string value;
+    double want;
     const char* why;
   };
   const Case cases[] = {
-      {"1" + zeros, "a million integer digits: infinity"},
-      {"0." + zeros + "1", "a million fraction digits: the smallest denormal is far"},
-      {"2." + zeros + "1", "2 and a tiny bit"},
-      {tie, "a tie rounds to even"},
-      {tie + "." + std::string(1000, '0') + "1", "a non-zero digit far behind breaks the tie"},
-      {tie + std::string(800, '0') + "e-800", "800 zeros taken back by the exponent"},
-      {tie + std::string(800, '0') + "1e-801", "and one digit past the kept ones"},
-      {"0." + zeros + "9007199254740993e1048576", "leading fraction zeros"},
-      {"1" + zeros + "e-1048500", "a long integer scaled down"},
-      {"123456789012345678901234567890e-10", "thirty digits"},
+      {"1" + zeros, HUGE_VAL, "a million integer digits: infinity"},
+      {"0." + zeros + "1", 0.0, "a million fraction digits: below the smallest denormal"},
+      {"2." + zeros + "1", 2.0, "2 and a tiny bit"},
+      {tie, 9007199254740992.0, "a tie rounds to even"},
+      {tie + "." + std::string(1000, '0') + "1", 9007199254740994.0,
+       "a non-zero digit far behind breaks the tie"},
+      {tie + std::string(800, '0') + "e-800", 9007199254740992.0,
+       "800 zeros taken back by the exponent"},
+      {tie + std::string(800, '0') + "1e-801", 9007199254740994.0,
+       "and a digit past the kept ones"},
+      {"0." + zeros + "9007199254740993e1048576", 0.9007199254740993,
+       "leading fraction zeros"},
+      {"1" + zeros + "e-1048500", 1e76, "a long integer scaled down"},
+      {"123456789012345678901234567890e-10", 12345678901234567890.123456789,
+       "thirty digits"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    const double want = strtod(c.value.c_str(), nullptr);
+    const double want = c.want;
     const std::string text =
         "1,2,3" + lineFeeds + "4," + blanks + "5," + c.value + "\n" + blanks + "-" + c.value +
         ",6,7\n8,9,10\n";
@@ -447,7 +455,9 @@ TEST(ReadSamples, LongRunsStreamThroughTheBuffer) {
 
 // A coordinate of a million digits is out of range, however long.
 TEST(ReadSamples, LongCoordinateIsOutOfRange) {
-  const std::string text = "1" + std::string(1 << 20, '0') + ",1,1\n2,3,4\n";
+  std::string text = "1";  // appended, not added: GCC 12 warns wrongly then
+  text.append(size_t{1} << 20, '0');
+  text += ",1,1\n2,3,4\n";
   for (size_t blockSize : {size_t{0}, size_t{4096}}) {
     ReadResult r = ReadText(text, blockSize);
     ExpectRecords(r, {{2, 3, {4}}}, false);
