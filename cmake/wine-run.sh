@@ -10,6 +10,7 @@
 #    "wineprefix-win64" in the build folder that holds the program), created
 #    on first use with Wine's crash dialog turned off, so that a crash ends
 #    the program instead of leaving it hanging behind a dialog;
+#  - in a Wine session that holds none of the caller's files (see below);
 #  - in the Japanese locale, so that the ANSI code page is 932. Wine takes it
 #    from the Unix locale, and glibc has ja_JP only when it was generated; if
 #    the system lacks it, it is generated once into the build folder.
@@ -178,6 +179,19 @@ if [ ! -f "$ready" ]; then
   fi
   "$server" -w
   touch "$ready"
+fi
+
+# The first program of a Wine session starts the session's own processes
+# (services.exe, explorer.exe ...), which inherit its standard output and
+# keep it open until the session ends. Under a test runner that waits for
+# the end of each test's output, a short test that began a session then
+# lasts as long as every test that joined it. So when no session runs, one
+# is begun here with standard input and output on /dev/null, and it lingers
+# for half a minute after its last program, long enough for the next test
+# to join it. (A program that starts just as a lingering session ends may
+# still begin the next one itself; it is then only slow to report.)
+if "$server" -p30 </dev/null >/dev/null 2>&1; then
+  "${japanese[@]}" "$loader" wineboot </dev/null >/dev/null 2>&1 || true
 fi
 flock -u 9
 exec 9>&-
