@@ -126,6 +126,8 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
 if [ "$mode" = probe ]; then
   answer=$("$loader" --version 2>&1) && status=0 || status=$?
+  # Without the script's name and line that bash puts before its complaint.
+  answer=$(printf '%s' "$answer" | sed 's/^.*: line [0-9]*: //')
   echo "$loader --version: exit status $status: ${answer:-(nothing)}"
   [ "$status" -eq 0 ] && exit 0 || exit 1
 fi
