@@ -6,9 +6,9 @@
 #   test   the build group and all that the full test run needs besides
 #          (scripts/test.sh): clang and clang-tidy, GoogleTest, Google
 #          Benchmark, and for the Windows side MinGW-w64 (32-bit and
-#          64-bit), Wine (32-bit and 64-bit), Xvfb, ImageMagick and a
-#          Japanese font with Latin letters too (the window's prompt mixes
-#          both).
+#          64-bit), Wine (32-bit and 64-bit) with its own fonts, Xvfb,
+#          ImageMagick and a Japanese font with Latin letters too (the
+#          window's prompt mixes both).
 #
 # Usage: scripts/install-deps.sh [build|test]   (default: test)
 # Safe to run again: it installs only what is missing.
@@ -22,7 +22,7 @@ test_packages=(
   g++-mingw-w64-i686-posix mingw-w64-i686-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine wine32:i386 wine64 xvfb xdotool imagemagick python3-pil locales
-  x11-utils fonts-ipafont-gothic
+  x11-utils fonts-ipafont-gothic fonts-wine
 )
 # The build group comes without Debian's recommended extras (make, manual
 # pages ...): a sixth less to fetch, and none of it is used.
