@@ -5,15 +5,15 @@
 # display). Exits non-zero on any failure. Assumes scripts/install-deps.sh
 # has run.
 #
-# The 32-bit build (build/mingw32) is what the window ships as, so it is
-# always built, and its programs are checked to be 32-bit x86 programs that
+# Both builds are made on every machine: the 32-bit one (build/mingw32),
+# what the window ships as, and the 64-bit one (build/mingw64) for users of
+# 64-bit Windows. Their programs are checked to be of their machine and to
 # load no DLL beyond the system's own. The tests run on the build that this
 # machine can run, found by trying the 32-bit Wine loader: where 32-bit
 # programs start, on the 32-bit build under 32-bit Wine; where they do not
-# (a kernel without IA-32 emulation), on the 64-bit build (build/mingw64)
-# under 64-bit Wine. PLOTMERE_WINDOWS_TESTS=32, 64 or both chooses instead
-# of auto. The closing lines name what ran on which build, and why a build
-# ran no tests.
+# (a kernel without IA-32 emulation), on the 64-bit build under 64-bit
+# Wine. PLOTMERE_WINDOWS_TESTS=32, 64 or both chooses instead of auto. The
+# closing lines name what ran on which build, and why a build ran no tests.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -107,12 +107,20 @@ run_tests() {
   fi
 }
 
-echo "== windows: the 32-bit build (build/mingw32), what users get"
+echo "== windows: the 32-bit build (build/mingw32)"
 build mingw32
 if check_programs mingw32 i686-w64-mingw32-objdump pei-i386; then
   summary+=("32-bit build (mingw32): plotmere.exe and plotmere-cli.exe built, 32-bit x86, system DLLs only")
 else
   summary+=("32-bit build (mingw32): its programs FAILED the check of format and imports")
+  status=1
+fi
+echo "== windows: the 64-bit build (build/mingw64)"
+build mingw64
+if check_programs mingw64 x86_64-w64-mingw32-objdump pei-x86-64; then
+  summary+=("64-bit build (mingw64): plotmere.exe and plotmere-cli.exe built, x86-64, system DLLs only")
+else
+  summary+=("64-bit build (mingw64): its programs FAILED the check of format and imports")
   status=1
 fi
 
@@ -149,17 +157,11 @@ else
 fi
 
 if [ -n "$tests64" ]; then
-  echo "== windows: the 64-bit build (build/mingw64)"
-  build mingw64
-  if check_programs mingw64 x86_64-w64-mingw32-objdump pei-x86-64; then
-    summary+=("64-bit build (mingw64): plotmere.exe and plotmere-cli.exe built, x86-64, system DLLs only")
-  else
-    summary+=("64-bit build (mingw64): its programs FAILED the check of format and imports")
-    status=1
-  fi
   run_tests mingw64 64-bit
+elif [ "$choice" = auto ]; then
+  summary+=("64-bit build (mingw64): no tests run here: they ran on the 32-bit build (PLOTMERE_WINDOWS_TESTS=64 or both runs them here)")
 else
-  summary+=("64-bit build (mingw64): not built (PLOTMERE_WINDOWS_TESTS=64 or both builds and tests it)")
+  summary+=("64-bit build (mingw64): no tests run here, as PLOTMERE_WINDOWS_TESTS=$choice asked")
 fi
 
 echo "== windows: what ran"
