@@ -50,9 +50,11 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-# Creates the prefix on first use. No window manager runs in Xvfb, so Wine
-# draws the frame and the caption itself.
-"$root/cmake/wine-run.sh" "$build/plotmere-cli.exe" --version >/dev/null
+# Creates the prefix on first use (wine-run.sh does, before the command).
+# No window manager runs in Xvfb, so Wine draws the frame and the caption
+# itself.
+"$root/cmake/wine-run.sh" --for "$exe" reg add 'HKCU\Software\Wine\X11 Driver' \
+  /v Managed /t REG_SZ /d N /f >/dev/null
 # The caption buttons are the glyphs "0", "1" and "r" of the Marlett font.
 # Debian's Wine 8 asks for the folder of its own fonts by a name it cannot
 # resolve (Z:\usr\share\wine\../fonts, as WINEDEBUG=+file shows), in
@@ -64,8 +66,6 @@ if [ ! -f "$marlett" ]; then
   exit 1
 fi
 cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/"
-"$root/cmake/wine-run.sh" --for "$exe" reg add 'HKCU\Software\Wine\X11 Driver' \
-  /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 
 "$root/cmake/wine-run.sh" "$exe" &
 wine_pid=$!

@@ -44,12 +44,22 @@ build() {
   cmake --build --preset "$preset"
 }
 
+# The plotmere-cli.exe of a build folder: at its top, or in cli/ where the
+# command-line program has a folder of its own.
+cli_exe() {
+  if [ -f "$1/cli/plotmere-cli.exe" ]; then
+    echo "$1/cli/plotmere-cli.exe"
+  else
+    echo "$1/plotmere-cli.exe"
+  fi
+}
+
 # Checks the programs that users get from a build: of the expected machine
 # (objdump's name for the format), and importing only DLLs that come with
 # Windows, the C and C++ runtimes being linked in.
 check_programs() {
   local preset=$1 objdump=$2 format=$3 program dll found
-  for program in "build/$preset/shell/plotmere.exe" "build/$preset/plotmere-cli.exe"; do
+  for program in "build/$preset/shell/plotmere.exe" "$(cli_exe "build/$preset")"; do
     found=0
     if ! "$objdump" -f "$program" | grep -q "file format $format\$"; then
       echo "$program: not in the format $format:" >&2
@@ -76,11 +86,13 @@ check_programs() {
 run_tests() {
   local preset=$1 what=$2 log total failed
   local build="$root/build/$preset"
+  local cli
+  cli=$(cli_exe "$build")
   echo "== windows: the tests on the $what build ($preset)"
   # Creates the tests' Wine prefix before CTest lists the tests of each
   # program: listing runs each program under Wine with a short timeout, and
   # the first start of a fresh prefix takes longer than that.
-  if ! "$wine_run" "$build/plotmere-cli.exe" --version >/dev/null; then
+  if ! "$wine_run" "$cli" --version >/dev/null; then
     summary+=("$what build ($preset): NO TESTS RAN: Wine could not start plotmere-cli.exe")
     status=1
     return
@@ -89,7 +101,7 @@ run_tests() {
   local ctest_status=0
   ctest --preset "$preset" 2>&1 | tee "$log" || ctest_status=$?
   # Ends the tests' Wine session rather than leave it to linger.
-  "$wine_run" --for "$build/plotmere-cli.exe" wineserver -k 2>/dev/null || true
+  "$wine_run" --for "$cli" wineserver -k 2>/dev/null || true
 
   total=$(sed -n 's/.*tests failed out of \([0-9][0-9]*\)$/\1/p' "$log" | tail -n 1)
   failed=$(sed -n 's/.*, \([0-9][0-9]*\) tests failed out of.*/\1/p' "$log" | tail -n 1)
@@ -125,7 +137,7 @@ else
 fi
 
 # Can this machine start 32-bit programs? The 32-bit Wine loader tells.
-if probe=$("$wine_run" --can-run build/mingw32/plotmere-cli.exe); then
+if probe=$("$wine_run" --can-run build/mingw32/shell/plotmere.exe); then
   can32=1
   echo "== windows: 32-bit programs start here ($probe)"
 else
