@@ -10,5 +10,9 @@ scripts/install-deps.sh build
 # Without the tests: they need GoogleTest, which the build group lacks.
 cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLOTMERE_TESTS=OFF
 cmake --build build/demo --target plotmere-cli
-build/demo/plotmere-cli --yes --normalize examples/grey.csv examples/colour.csv
+# At the top of the build folder, or in cli/ where the command-line program
+# has a folder of its own.
+cli=build/demo/plotmere-cli
+if [ -x build/demo/cli/plotmere-cli ]; then cli=build/demo/cli/plotmere-cli; fi
+"$cli" --yes --normalize examples/grey.csv examples/colour.csv
 ls -l examples/*.bmp
