@@ -1,23 +1,47 @@
 #!/usr/bin/env bash
-# Installs everything the build and the tests need on a fresh Debian 12
-# machine: compilers, CMake, GoogleTest, Google Benchmark, and for the Windows
-# build MinGW-w64 (32-bit), Wine (32-bit), Xvfb, ImageMagick and a Japanese
-# font with Latin letters too (the window's prompt mixes both).
+# Installs what Plotmere needs on a fresh Debian 12 machine, in two groups:
+#
+#   build  building plotmere-cli and converting files: a C++ compiler,
+#          CMake, Ninja and gettext (msgfmt builds the message
+#          catalogues). scripts/demo.sh installs this group only.
+#   test   the build group and all that the full test run needs besides
+#          (scripts/test.sh): clang and clang-tidy, GoogleTest, Google
+#          Benchmark, and for the Windows side MinGW-w64 (32-bit and
+#          64-bit), Wine (32-bit and 64-bit) with its own fonts, Xvfb,
+#          ImageMagick and a Japanese font with Latin letters too (the
+#          window's prompt mixes both).
+#
+# Usage: scripts/install-deps.sh [build|test]   (default: test)
 # Safe to run again: it installs only what is missing.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build clang clang-tidy lld libclang-rt-14-dev
+group=${1:-test}
+build_packages=(g++ cmake ninja-build gettext)
+test_packages=(
+  build-essential clang clang-tidy lld libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev time python3
-  g++-mingw-w64-i686 mingw-w64-i686-dev
+  g++-mingw-w64-i686-posix mingw-w64-i686-dev
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine wine32:i386 wine64 xvfb xdotool imagemagick python3-pil locales
-  x11-utils fonts-ipafont-gothic
+  x11-utils fonts-ipafont-gothic fonts-wine
 )
+# The build group comes without Debian's recommended extras (make, manual
+# pages ...): a sixth less to fetch, and none of it is used.
+case "$group" in
+  build) packages=("${build_packages[@]}") options=(--no-install-recommends) ;;
+  test) packages=("${build_packages[@]}" "${test_packages[@]}") options=() ;;
+  *)
+    echo "usage: $0 [build|test]" >&2
+    exit 2 ;;
+esac
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+need_update=""
+# 32-bit Wine comes from the i386 architecture; the build group needs none
+# of it, and its package lists would only lengthen the update.
+if [ "$group" = test ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
   need_update=1
 fi
@@ -27,13 +51,21 @@ for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [ "$status" = "install ok installed" ] || missing+=("$p")
 done
+[ "${#missing[@]}" -gt 0 ] || exit 0
 
-if [ "${#missing[@]}" -gt 0 ]; then
-  if [ -n "${need_update:-}" ] || [ ! -f /var/lib/apt/lists/lock ] || \
-     ! ls /var/lib/apt/lists/*i386_Packages* >/dev/null 2>&1; then
-    $sudo apt-get update -q
-  fi
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}" \
-    || { $sudo apt-get update -q && DEBIAN_FRONTEND=noninteractive \
-         $sudo apt-get install -y -q "${missing[@]}"; }
+if ! ls /var/lib/apt/lists/*_Packages* >/dev/null 2>&1; then
+  need_update=1
 fi
+if [ "$group" = test ] && ! ls /var/lib/apt/lists/*i386_Packages* >/dev/null 2>&1; then
+  need_update=1
+fi
+if [ -n "$need_update" ]; then
+  $sudo apt-get update -q
+fi
+# Lists that are there but old may name packages the mirror no longer has:
+# then once more after an update.
+install() {
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${options[@]}" \
+    "${missing[@]}"
+}
+install || { $sudo apt-get update -q && install; }

@@ -2,16 +2,24 @@
 # Takes a picture of plotmere.exe's main window under Wine, in a virtual X
 # display, and writes it as a PNG (default docs/main-window.png).
 # Needs the mingw32 build (cmake --preset mingw32 && cmake --build --preset
-# mingw32) and Xvfb, xdotool and ImageMagick.
+# mingw32), or on a machine that cannot run 32-bit programs the mingw64
+# build, and Xvfb, xdotool, ImageMagick and Wine's fonts (fonts-wine).
 # Usage: scripts/screenshot.sh [OUTPUT.png]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build/mingw32"
 output="${1:-$root/docs/main-window.png}"
-exe="$build/shell/plotmere.exe"
-if [ ! -f "$exe" ]; then
-  echo "$0: $exe is missing; build the mingw32 preset first" >&2
+exe=""
+for preset in mingw32 mingw64; do
+  candidate="$root/build/$preset/shell/plotmere.exe"
+  if [ -f "$candidate" ] &&
+     "$root/cmake/wine-run.sh" --can-run "$candidate" >/dev/null; then
+    build="$root/build/$preset" exe=$candidate
+    break
+  fi
+done
+if [ -z "$exe" ]; then
+  echo "$0: no plotmere.exe that runs here; build the mingw32 preset first" >&2
   exit 1
 fi
 
@@ -31,7 +39,7 @@ xvfb_pid=$!
 wine_pid=""
 cleanup() {
   if [ -n "$wine_pid" ]; then kill "$wine_pid" 2>/dev/null || true; fi
-  WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
+  "$root/cmake/wine-run.sh" --for "$exe" wineserver -k 2>/dev/null || true
   kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
 }
@@ -42,11 +50,22 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-# Creates the prefix on first use. No window manager runs in Xvfb, so Wine
-# draws the frame and the caption itself.
-"$root/cmake/wine-run.sh" "$build/cli/plotmere-cli.exe" --version >/dev/null
-WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed \
-  /t REG_SZ /d N /f >/dev/null 2>&1
+# Creates the prefix on first use (wine-run.sh does, before the command).
+# No window manager runs in Xvfb, so Wine draws the frame and the caption
+# itself.
+"$root/cmake/wine-run.sh" --for "$exe" reg add 'HKCU\Software\Wine\X11 Driver' \
+  /v Managed /t REG_SZ /d N /f >/dev/null
+# The caption buttons are the glyphs "0", "1" and "r" of the Marlett font.
+# Debian's Wine 8 asks for the folder of its own fonts by a name it cannot
+# resolve (Z:\usr\share\wine\../fonts, as WINEDEBUG=+file shows), in
+# every locale, so another font drew those letters as they are. A font in
+# the prefix's own Fonts folder is found, as it is on Windows.
+marlett=/usr/share/wine/fonts/marlett.ttf
+if [ ! -f "$marlett" ]; then
+  echo "$0: $marlett is missing (is fonts-wine installed?)" >&2
+  exit 1
+fi
+cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/"
 
 "$root/cmake/wine-run.sh" "$exe" &
 wine_pid=$!

@@ -1,20 +1,181 @@
 #!/usr/bin/env bash
-# Builds the Windows programs with MinGW-w64 and runs every Windows-side
-# test under Wine: the engine's unit tests, the shell's unit tests and the
-# main window's end-to-end test (in its own Xvfb display). Exits non-zero on
-# any failure. Assumes scripts/install-deps.sh has run.
+# Builds the Windows programs with MinGW-w64, warnings as errors, and runs
+# every Windows-side test under Wine: the engine's unit tests, the shell's
+# unit tests and the main window's end-to-end test (in its own Xvfb
+# display). Exits non-zero on any failure. Assumes scripts/install-deps.sh
+# has run.
+#
+# Both builds are made on every machine: the 32-bit one (build/mingw32),
+# what the window ships as, and the 64-bit one (build/mingw64) for users of
+# 64-bit Windows. Their programs are checked to be of their machine and to
+# load no DLL beyond the system's own. The tests run on the build that this
+# machine can run, found by trying the 32-bit Wine loader: where 32-bit
+# programs start, on the 32-bit build under 32-bit Wine; where they do not
+# (a kernel without IA-32 emulation), on the 64-bit build under 64-bit
+# Wine. PLOTMERE_WINDOWS_TESTS=32, 64 or both chooses instead of auto. The
+# closing lines name what ran on which build, and why a build ran no tests.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-build="$root/build/mingw32"
+wine_run="$root/cmake/wine-run.sh"
 
-cmake --preset mingw32
-cmake --build --preset mingw32
+choice=${PLOTMERE_WINDOWS_TESTS:-auto}
+case "$choice" in
+  auto | 32 | 64 | both) ;;
+  *)
+    echo "$0: PLOTMERE_WINDOWS_TESTS is '$choice'; use auto, 32, 64 or both" >&2
+    exit 2 ;;
+esac
 
-# Creates the tests' Wine prefix before CTest lists the tests of each
-# program: listing runs each program under Wine with a short timeout, and
-# the first start of a fresh prefix takes longer than that.
-"$root/cmake/wine-run.sh" "$build/cli/plotmere-cli.exe" --version >/dev/null
+status=0
+summary=()
 
-ctest --preset mingw32
+# Configures and builds a preset. A build folder configured with the former
+# toolchain file, cmake/mingw32.cmake, is configured afresh.
+build() {
+  local preset=$1 fresh=()
+  local cache="$root/build/$preset/CMakeCache.txt"
+  if [ -f "$cache" ] && ! grep -qxF \
+      "CMAKE_TOOLCHAIN_FILE:FILEPATH=$root/cmake/mingw-w64.cmake" "$cache"; then
+    fresh=(--fresh)
+  fi
+  cmake --preset "$preset" "${fresh[@]}" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+  cmake --build --preset "$preset"
+}
+
+# The plotmere-cli.exe of a build folder: at its top, or in cli/ where the
+# command-line program has a folder of its own.
+cli_exe() {
+  if [ -f "$1/cli/plotmere-cli.exe" ]; then
+    echo "$1/cli/plotmere-cli.exe"
+  else
+    echo "$1/plotmere-cli.exe"
+  fi
+}
+
+# Checks the programs that users get from a build: of the expected machine
+# (objdump's name for the format), and importing only DLLs that come with
+# Windows, the C and C++ runtimes being linked in.
+check_programs() {
+  local preset=$1 objdump=$2 format=$3 program dll found
+  for program in "build/$preset/shell/plotmere.exe" "$(cli_exe "build/$preset")"; do
+    found=0
+    if ! "$objdump" -f "$program" | grep -q "file format $format\$"; then
+      echo "$program: not in the format $format:" >&2
+      "$objdump" -f "$program" | grep 'file format' >&2
+      return 1
+    fi
+    while read -r dll; do
+      found=1
+      case "${dll,,}" in
+        kernel32.dll | user32.dll | gdi32.dll | shell32.dll | msvcrt.dll) ;;
+        *)
+          echo "$program imports $dll, which does not come with Windows" >&2
+          return 1 ;;
+      esac
+    done < <("$objdump" -p "$program" | awk '/DLL Name:/ { print $3 }')
+    if [ "$found" -eq 0 ]; then
+      echo "$program: objdump lists no imports at all" >&2
+      return 1
+    fi
+  done
+}
+
+# Runs a build's tests under Wine and adds a line to the summary.
+run_tests() {
+  local preset=$1 what=$2 log total failed
+  local build="$root/build/$preset"
+  local cli
+  cli=$(cli_exe "$build")
+  echo "== windows: the tests on the $what build ($preset)"
+  # Creates the tests' Wine prefix before CTest lists the tests of each
+  # program: listing runs each program under Wine with a short timeout, and
+  # the first start of a fresh prefix takes longer than that.
+  if ! "$wine_run" "$cli" --version >/dev/null; then
+    summary+=("$what build ($preset): NO TESTS RAN: Wine could not start plotmere-cli.exe")
+    status=1
+    return
+  fi
+  log="$build/windows-tests.log"
+  local ctest_status=0
+  ctest --preset "$preset" 2>&1 | tee "$log" || ctest_status=$?
+  # Ends the tests' Wine session rather than leave it to linger.
+  "$wine_run" --for "$cli" wineserver -k 2>/dev/null || true
+
+  total=$(sed -n 's/.*tests failed out of \([0-9][0-9]*\)$/\1/p' "$log" | tail -n 1)
+  failed=$(sed -n 's/.*, \([0-9][0-9]*\) tests failed out of.*/\1/p' "$log" | tail -n 1)
+  if [ -z "$total" ] || [ "$total" -eq 0 ]; then
+    summary+=("$what build ($preset): NO TESTS RAN (see $log)")
+    status=1
+  elif [ "$ctest_status" -ne 0 ] || [ "${failed:-1}" -ne 0 ]; then
+    summary+=("$what build ($preset): $total tests under $what Wine, ${failed:-?} FAILED")
+    status=1
+  elif ! grep -q 'main_window_end_to_end .*Passed' "$log"; then
+    summary+=("$what build ($preset): $total tests passed, but not the window's end-to-end test")
+    status=1
+  else
+    summary+=("$what build ($preset): $total tests under $what Wine passed, the window's end-to-end test among them")
+  fi
+}
+
+echo "== windows: the 32-bit build (build/mingw32)"
+build mingw32
+if check_programs mingw32 i686-w64-mingw32-objdump pei-i386; then
+  summary+=("32-bit build (mingw32): plotmere.exe and plotmere-cli.exe built, 32-bit x86, system DLLs only")
+else
+  summary+=("32-bit build (mingw32): its programs FAILED the check of format and imports")
+  status=1
+fi
+echo "== windows: the 64-bit build (build/mingw64)"
+build mingw64
+if check_programs mingw64 x86_64-w64-mingw32-objdump pei-x86-64; then
+  summary+=("64-bit build (mingw64): plotmere.exe and plotmere-cli.exe built, x86-64, system DLLs only")
+else
+  summary+=("64-bit build (mingw64): its programs FAILED the check of format and imports")
+  status=1
+fi
+
+# Can this machine start 32-bit programs? The 32-bit Wine loader tells.
+if probe=$("$wine_run" --can-run build/mingw32/shell/plotmere.exe); then
+  can32=1
+  echo "== windows: 32-bit programs start here ($probe)"
+else
+  can32=""
+  echo "== windows: 32-bit programs cannot start here ($probe)"
+fi
+
+tests32="" tests64=""
+case "$choice" in
+  auto) if [ -n "$can32" ]; then tests32=1; else tests64=1; fi ;;
+  32) tests32=1 ;;
+  64) tests64=1 ;;
+  both) tests32=1 tests64=1 ;;
+esac
+echo "== windows: PLOTMERE_WINDOWS_TESTS=$choice: tests on the" \
+     "${tests32:+32-bit build}${tests32:+${tests64:+ and the }}${tests64:+64-bit build}"
+
+if [ -n "$tests32" ]; then
+  if [ -n "$can32" ]; then
+    run_tests mingw32 32-bit
+  else
+    summary+=("32-bit build (mingw32): tests asked for, but 32-bit programs cannot start here: FAILED")
+    status=1
+  fi
+elif [ -n "$can32" ]; then
+  summary+=("32-bit build (mingw32): no tests run here, as PLOTMERE_WINDOWS_TESTS=$choice asked")
+else
+  summary+=("32-bit build (mingw32): no tests run here: 32-bit programs cannot start on this machine")
+fi
+
+if [ -n "$tests64" ]; then
+  run_tests mingw64 64-bit
+elif [ "$choice" = auto ]; then
+  summary+=("64-bit build (mingw64): no tests run here: they ran on the 32-bit build (PLOTMERE_WINDOWS_TESTS=64 or both runs them here)")
+else
+  summary+=("64-bit build (mingw64): no tests run here, as PLOTMERE_WINDOWS_TESTS=$choice asked")
+fi
+
+echo "== windows: what ran"
+printf '  %s\n' "${summary[@]}"
+exit "$status"

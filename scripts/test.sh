@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Runs every test on a fresh Debian 12 machine: installs what is missing,
-# then builds and tests the Linux build (warnings as errors), the same under
-# AddressSanitizer + UndefinedBehaviorSanitizer, the differential and fuzz
-# checks of the reader, and the Windows build under Wine.
+# Runs every test on a fresh Debian 12 machine: installs what is missing
+# (scripts/install-deps.sh test), then builds and tests the Linux build
+# (warnings as errors), the same under AddressSanitizer +
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, clang-tidy, a pass
+# of the benchmarks that checks their pictures, the differential and fuzz
+# checks of the
+# reader, and the Windows builds, 32-bit and 64-bit, with the Windows tests
+# under Wine on the one this machine can run (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh test
 scripts/lint.sh
 
 for preset in dev asan tsan; do

@@ -4,10 +4,11 @@
 
 #include <stdint.h>
 
-/// A drop to deliver: the window (as a 32-bit number, the same in both
-/// processes) and the DROPFILES block that follows this header.
+/// A drop to deliver: the window and the DROPFILES block that follows this
+/// header. The window handle is held in 64 bits, whole on 32-bit and 64-bit
+/// Windows alike; the test and the helper are built for the same one.
 struct DropRequest {
-  uint32_t window;
+  uint64_t window;
   uint32_t payloadSize;
 };
 

@@ -13,6 +13,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <limits.h>
 #include <stdio.h>
@@ -340,7 +341,7 @@ class Plotmere {
     header.pFiles = sizeof header;
     header.fWide = FALSE;
     DropRequest request;
-    request.window = static_cast<uint32_t>(reinterpret_cast<ULONG_PTR>(main_));
+    request.window = reinterpret_cast<ULONG_PTR>(main_);
     request.payloadSize = static_cast<uint32_t>(sizeof header + files.size());
     std::string data(reinterpret_cast<const char*>(&request), sizeof request);
     data.append(reinterpret_cast<const char*>(&header), sizeof header);
@@ -389,16 +390,47 @@ class Plotmere {
   }
 
   // Loads the helper DLL into the program: LoadLibraryA is at the same
-  // address in every process, and its result fits a thread's exit code.
+  // address in every process. Its result, the module handle, does not come
+  // back: a thread's exit code has 32 bits, and on 64-bit Windows a DLL
+  // may load above 4 GiB (this one's preferred base there is 0x1DEF70000).
+  // The module is found in the program's module list instead.
   bool LoadHelper() {
     if (remoteHelper_ != nullptr) return true;
     void* name = CopyIn(gPaths.dropHelper + '\0');
+    if (name == nullptr) return false;
     auto* load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
-    DWORD module = 0;
-    RunRemote(load, name, &module);
-    remoteHelper_ = reinterpret_cast<HMODULE>(static_cast<ULONG_PTR>(module));
+    DWORD ignored = 0;
+    if (!RunRemote(load, name, &ignored)) return false;  // name still in use
+    VirtualFreeEx(process_.hProcess, name, 0, MEM_RELEASE);
+    remoteHelper_ = FindModule(gPaths.dropHelper);
     return remoteHelper_ != nullptr;
+  }
+
+  // The program's module loaded from `path`, or null.
+  HMODULE FindModule(const std::string& path) {
+    HANDLE snapshot = INVALID_HANDLE_VALUE;
+    // A snapshot taken while the program loads or unloads a module may
+    // fail with ERROR_BAD_LENGTH; another try then succeeds.
+    for (int attempt = 0; attempt < 10 && snapshot == INVALID_HANDLE_VALUE;
+         ++attempt) {
+      snapshot =
+          CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process_.dwProcessId);
+      if (snapshot == INVALID_HANDLE_VALUE &&
+          GetLastError() != ERROR_BAD_LENGTH) {
+        break;
+      }
+    }
+    if (snapshot == INVALID_HANDLE_VALUE) return nullptr;
+    HMODULE found = nullptr;
+    MODULEENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Module32First(snapshot, &entry); more && found == nullptr;
+         more = Module32Next(snapshot, &entry)) {
+      if (lstrcmpiA(entry.szExePath, path.c_str()) == 0) found = entry.hModule;
+    }
+    CloseHandle(snapshot);
+    return found;
   }
 
   PROCESS_INFORMATION process_ = {};

@@ -31,7 +31,7 @@ if [ -z "$display" ]; then echo "$0: no free X display number" >&2; exit 1; fi
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 cleanup() {
-  wineserver -k 2>/dev/null || true
+  "$wine_run" --for "$test_exe" wineserver -k 2>/dev/null || true
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
 }
