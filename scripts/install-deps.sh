@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on a fresh Debian 12
-# machine: compilers, CMake, GoogleTest, Google Benchmark, and for the Windows
-# build MinGW-w64 (32-bit), Wine (32-bit), Xvfb, ImageMagick and a Japanese
-# font with Latin letters too (the window's prompt mixes both).
+# machine: compilers, CMake, zlib, GoogleTest, Google Benchmark, Pillow and
+# pngcheck (the tests' independent PNG readers), and for the Windows build
+# MinGW-w64 (32-bit) with its zlib, Wine (32-bit), Xvfb, ImageMagick and a
+# Japanese font with Latin letters too (the window's prompt mixes both).
 # Safe to run again: it installs only what is missing.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build clang clang-tidy lld libclang-rt-14-dev
-  googletest libgtest-dev libbenchmark-dev time python3
-  g++-mingw-w64-i686 mingw-w64-i686-dev
+  zlib1g-dev
+  googletest libgtest-dev libbenchmark-dev time python3 pngcheck
+  g++-mingw-w64-i686 mingw-w64-i686-dev libz-mingw-w64-dev
   wine wine32:i386 wine64 xvfb xdotool imagemagick python3-pil locales
   x11-utils fonts-ipafont-gothic
 )
