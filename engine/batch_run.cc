@@ -51,6 +51,7 @@ bool FileSink(void* context, const uint8_t* data, size_t size) {
 struct PictureEncoding {
   PictureFormat format;
   PngColour pngColour;
+  PngEncoding png;
 };
 
 enum class SaveResult { kSaved, kWriteFailed, kNoMemory };
@@ -68,7 +69,7 @@ SaveResult SavePicture(const RasterImage& image, const PictureEncoding& encoding
   TemporaryFile temporary(fileSystem, std::move(created));
   FileSinkContext context = {&temporary.file(), error};
   if (encoding.format == PictureFormat::kPng) {
-    switch (WritePng(image, encoding.pngColour, FileSink, &context)) {
+    switch (WritePng(image, encoding.pngColour, FileSink, &context, encoding.png)) {
       case PngStatus::kOk:
         break;
       case PngStatus::kNoMemory:
@@ -169,7 +170,16 @@ bool RenderAndSave(SampleSet* set, const std::string& dataPath,
   }
   set->image = nullptr;
 
-  PictureEncoding encoding = {options.format, PngColour::kRgb};
+  PictureEncoding encoding = {options.format, PngColour::kRgb, {}};
+  if (!set->threeChannel && options.colourMap != ColourMap::kGrey) {
+    // A picture through a colour map has few colours, each repeated as a
+    // whole pixel: deflate's matches find those, where row filters would
+    // turn them into scattered differences. bench/png_encodings.cc on the
+    // 4096 x 4096 benchmark set through viridis: 14% of the BMP's size
+    // with level 1 and no filter, against 31% with the default encoding,
+    // in about half the time.
+    encoding.png = {PngFilter::kNone, PngStrategy::kDefault, 1};
+  }
   if (IsGreyPicture(*set, options)) {
     encoding.pngColour = transparent ? PngColour::kGreyAlpha : PngColour::kGrey;
   } else if (transparent) {

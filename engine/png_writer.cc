@@ -92,15 +92,45 @@ void FilterRow(PngFilter type, const uint8_t* x, const uint8_t* p, size_t n,
   }
 }
 
-// The filtered bytes read as signed, their absolute values summed: small
-// for rows that deflate compresses well.
-uint64_t Cost(const uint8_t* filtered, size_t n) {
-  uint64_t sum = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const int v = static_cast<int8_t>(filtered[i]);
-    sum += static_cast<uint64_t>(v < 0 ? -v : v);
+// |v| of a filtered byte read as signed: the cost a row's byte adds.
+inline uint32_t Magnitude(int v) {
+  const auto s = static_cast<int8_t>(v);
+  return static_cast<uint32_t>(s < 0 ? -s : s);
+}
+
+// The filter type that gives row `x` the smallest sum of |filtered byte|,
+// the bytes read as signed (ties to the lower type). All five sums are
+// taken in one pass over the row, without writing any filtered byte.
+PngFilter BestFilter(const uint8_t* x, const uint8_t* p, size_t n, size_t bpp) {
+  // Within a row the sums stay below 16,384 * 128: 32 bits are plenty.
+  uint32_t none = 0, sub = 0, up = 0, average = 0, paeth = 0;
+  for (size_t i = 0; i < bpp; ++i) {  // a and c are 0 left of the first pixel
+    const int v = x[i], b = p[i];
+    none += Magnitude(v);
+    sub += Magnitude(v);
+    up += Magnitude(v - b);
+    average += Magnitude(v - (b >> 1));
+    paeth += Magnitude(v - b);
   }
-  return sum;
+  for (size_t i = bpp; i < n; ++i) {
+    const int v = x[i], a = x[i - bpp], b = p[i], c = p[i - bpp];
+    // Paeth's distances |p - a|, |p - b|, |p - c| with p = a + b - c.
+    const int pa = b > c ? b - c : c - b;
+    const int pb = a > c ? a - c : c - a;
+    const int pc = a + b - 2 * c > 0 ? a + b - 2 * c : 2 * c - a - b;
+    const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    none += Magnitude(v);
+    sub += Magnitude(v - a);
+    up += Magnitude(v - b);
+    average += Magnitude(v - ((a + b) >> 1));
+    paeth += Magnitude(v - predicted);
+  }
+  const uint32_t costs[kFilterTypes] = {none, sub, up, average, paeth};
+  size_t best = 0;
+  for (size_t t = 1; t < kFilterTypes; ++t) {
+    if (costs[t] < costs[best]) best = t;
+  }
+  return static_cast<PngFilter>(best);
 }
 
 int ZlibStrategy(PngStrategy strategy) {
@@ -138,10 +168,9 @@ class PngEncoder {
     }
     deflating_ = true;
     // One block: the chunk with its 8 bytes in front and 4 behind, the
-    // batch, two raw rows (this one, and the one above, which starts as
-    // all 0) and the five filtered candidates of a row.
-    const size_t sizes[] = {kChunkDataSize + 12, kBatchSize, rowBytes, rowBytes,
-                            kFilterTypes * (rowBytes + 1)};
+    // batch, and two raw rows (this one, and the one above, which starts as
+    // all 0).
+    const size_t sizes[] = {kChunkDataSize + 12, kBatchSize, rowBytes, rowBytes};
     size_t total = 0;
     for (size_t s : sizes) total += s;
     memory_ = static_cast<uint8_t*>(calloc(total, 1));
@@ -150,14 +179,12 @@ class PngEncoder {
     batch_ = chunk_ + sizes[0];
     rows_[0] = batch_ + sizes[1];
     rows_[1] = rows_[0] + rowBytes;
-    candidates_ = rows_[1] + rowBytes;
     stream_.next_out = chunk_ + 8;
     stream_.avail_out = static_cast<uInt>(kChunkDataSize);
     return PngStatus::kOk;
   }
 
   uint8_t* row(int i) { return rows_[i]; }
-  uint8_t* candidates() { return candidates_; }
 
   // Room in the batch for `size` more bytes: sends the batch to deflate
   // when it has not.
@@ -217,7 +244,6 @@ class PngEncoder {
   uint8_t* chunk_ = nullptr;
   uint8_t* batch_ = nullptr;
   uint8_t* rows_[2] = {nullptr, nullptr};
-  uint8_t* candidates_ = nullptr;
   size_t used_ = 0;
 };
 
@@ -306,24 +332,10 @@ PngStatus WritePng(const RasterImage& image, PngColour colour, PictureSink sink,
     GatherRow(image, colour, row, current);
     const PngStatus room = encoder.MakeRoom(rowBytes + 1);
     if (room != PngStatus::kOk) return room;
-    uint8_t* out = encoder.BatchEnd();
-    if (encoding.filter == PngFilter::kAdaptive) {
-      uint8_t* candidates = encoder.candidates();
-      size_t best = 0;
-      uint64_t bestCost = 0;
-      for (size_t t = 0; t < kFilterTypes; ++t) {
-        uint8_t* candidate = candidates + t * (rowBytes + 1);
-        FilterRow(static_cast<PngFilter>(t), current, above, rowBytes, bpp, candidate);
-        const uint64_t cost = Cost(candidate + 1, rowBytes);
-        if (t == 0 || cost < bestCost) {
-          best = t;
-          bestCost = cost;
-        }
-      }
-      memcpy(out, candidates + best * (rowBytes + 1), rowBytes + 1);
-    } else {
-      FilterRow(encoding.filter, current, above, rowBytes, bpp, out);
-    }
+    const PngFilter filter = encoding.filter == PngFilter::kAdaptive
+                                 ? BestFilter(current, above, rowBytes, bpp)
+                                 : encoding.filter;
+    FilterRow(filter, current, above, rowBytes, bpp, encoder.BatchEnd());
     encoder.Added(rowBytes + 1);
     uint8_t* swap = above;
     above = current;

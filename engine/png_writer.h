@@ -48,7 +48,17 @@ enum class PngFilter : uint8_t {
 /// zlib's deflate strategies, by their zlib names.
 enum class PngStrategy : uint8_t { kDefault, kFiltered, kRle, kHuffmanOnly };
 
-/// How the pixels are compressed. The defaults are what plotmere-cli writes.
+/// How the pixels are compressed. The defaults, adaptive filters with
+/// run-length matching, are what plotmere-cli writes for grey and
+/// three-channel pictures (a colour map's pictures get level 1 without
+/// filters; see batch_run.cc). Measured with bench/png_encodings.cc: on the
+/// grey benchmark sets they give the smallest files of all settings tried,
+/// in a seventh of the time of level 6 and two thirds of level 1, and on the
+/// smooth grey example 3.3% of the BMP against 2.8% at level 6; on noisy
+/// colours (the 2048 x 2048 benchmark set, which no setting compresses) they
+/// take under half the time of level 1 or 6. Smooth colour pictures come
+/// out about twice as large as at level 6 with the best fixed filter, which
+/// the time on large pictures pays for.
 struct PngEncoding {
   PngFilter filter = PngFilter::kAdaptive;
   PngStrategy strategy = PngStrategy::kRle;
