@@ -266,7 +266,7 @@ std::vector<uint8_t> BmpColours(const std::string& bmp, int32_t* width,
   std::vector<uint8_t> out;
   for (int32_t top = 0; top < *height; ++top) {
     const uint8_t* row = p + 26 + static_cast<size_t>(*height - 1 - top) * stride;
-    for (int32_t c = 0; c < *width; ++c) {
+    for (size_t c = 0; c < static_cast<size_t>(*width); ++c) {
       out.insert(out.end(), {row[3 * c + 2], row[3 * c + 1], row[3 * c]});
     }
   }
@@ -378,8 +378,8 @@ TEST_F(BatchRunTest, LooksInBothFormats) {
         want = table != nullptr ? table[level] : Rgb{level, level, level};
       }
       const std::vector<uint8_t> wanted = {want.red, want.green, want.blue};
-      EXPECT_EQ(std::vector<uint8_t>(bmp.begin() + 3 * i, bmp.begin() + 3 * i + 3), wanted)
-          << "BMP";
+      const auto first = bmp.begin() + static_cast<ptrdiff_t>(3 * size_t{i});
+      EXPECT_EQ(std::vector<uint8_t>(first, first + 3), wanted) << "BMP";
       const uint32_t column = i % 3, top = i / 3;
       std::vector<uint8_t> got;
       if (png.channels <= 2) {
