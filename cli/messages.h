@@ -48,6 +48,7 @@ std::string Format(const char* format, ...)
 }  // namespace plotmere
 
 // Marks a message for the catalogue.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): gettext's own name for it
 #define _(english) ::plotmere::cli::Tr(english)
 
 #endif  // PLOTMERE_CLI_MESSAGES_H_
