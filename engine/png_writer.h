@@ -52,8 +52,9 @@ enum class PngStrategy : uint8_t { kDefault, kFiltered, kRle, kHuffmanOnly };
 /// run-length matching, are what plotmere-cli writes for grey and
 /// three-channel pictures (a colour map's pictures get level 1 without
 /// filters; see batch_run.cc). Measured with bench/png_encodings.cc: on the
-/// grey benchmark sets they give the smallest files of all settings tried,
-/// in a seventh of the time of level 6 and two thirds of level 1, and on the
+/// 1024 x 1024 grey benchmark set they give the smallest file of all
+/// settings tried, in a seventh of the time of level 6 and two thirds of
+/// level 1 (on the 4096 x 4096 set too, of those tried there), and on the
 /// smooth grey example 3.3% of the BMP against 2.8% at level 6; on noisy
 /// colours (the 2048 x 2048 benchmark set, which no setting compresses) they
 /// take under half the time of level 1 or 6. Smooth colour pictures come
