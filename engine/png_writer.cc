@@ -56,9 +56,11 @@ uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c) {
 
 // Writes the filter-type byte and the `n` filtered bytes of row `x` to
 // `out`; `p` is the row above (all 0 above the top row), `bpp` the bytes of
-// one pixel.
+// one pixel. kAdaptive is the caller's to resolve per row; given here, it
+// writes the row unfiltered, so that the file stays sound.
 void FilterRow(PngFilter type, const uint8_t* x, const uint8_t* p, size_t n,
                size_t bpp, uint8_t* out) {
+  if (type == PngFilter::kAdaptive) type = PngFilter::kNone;
   *out++ = static_cast<uint8_t>(type);
   switch (type) {
     case PngFilter::kNone:
@@ -161,7 +163,8 @@ class PngEncoder {
   // Sets up zlib and the buffers for rows of `rowBytes` bytes.
   PngStatus Start(const PngEncoding& encoding, size_t rowBytes) {
     const int level = encoding.level < 0 ? 0 : encoding.level > 9 ? 9 : encoding.level;
-    // Memory level 8 and a 32 KiB window: zlib's defaults.
+    // Memory level 8 and a 32 KiB window: zlib's defaults. With these
+    // parameters only a lack of memory makes it fail.
     if (deflateInit2(&stream_, level, Z_DEFLATED, 15, 8,
                      ZlibStrategy(encoding.strategy)) != Z_OK) {
       return PngStatus::kNoMemory;
