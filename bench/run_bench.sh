@@ -7,6 +7,9 @@
 #   RUNS=5 bench/run_bench.sh
 #   BASELINE_REF= bench/run_bench.sh   # without the older build
 #
+# A second table times PNG output and the viridis colour map against the
+# BMP conversion.
+#
 # For each set: wall time, MB/s, peak memory (maximum resident set) and
 # page faults (minor faults, from /usr/bin/time) of plotmere-cli -y; the
 # same program built from BASELINE_REF (default 3f4f470, the reader before
@@ -134,3 +137,52 @@ bench "10x grey1024" "" "${ten[@]}"
 bench "lines256" "" "$data/lines256.csv"
 bench "digits64" "" "$data/digits64.csv"
 rm -f "$data/floor.bmp"
+
+# Picture formats and colour maps: on the largest grey set and the colour
+# set, plotmere-cli writing PNG (and for the grey set the viridis map, in
+# BMP and PNG), each timed in turn with the plain BMP conversion in the same
+# rounds (the best of RUNS rounds kept), with the ratio to it and the
+# picture's size. Fails unless every PNG holds the pixels of the BMP of the
+# same options (read with Pillow, when it is there).
+python=""
+for p in python3 /usr/bin/python3; do
+  if "$p" -c 'import PIL' 2>/dev/null; then python=$p; break; fi
+done
+echo
+printf '%-10s %-12s | %8s %7s | %9s\n' set picture seconds vs_bmp MB
+for s in "grey 4096" "rgb 2048"; do
+  set -- $s
+  set_name=$1$2
+  f="$data/$set_name.csv"
+  looks=("bmp:bmp:" "png:png:-f png")
+  if [ "$1" = grey ]; then
+    looks+=("bmp-viridis:bmp:-c viridis" "png-viridis:png:-f png -c viridis")
+  fi
+  declare -A best=()
+  for ((i = 0; i < runs; i++)); do
+    for look in "${looks[@]}"; do
+      IFS=: read -r name ending options <<<"$look"
+      # shellcheck disable=SC2086
+      /usr/bin/time -o "$data/time.txt" -f "%e" "$bin/cli/plotmere-cli" -y $options "$f" >/dev/null 2>&1
+      t=$(tail -n 1 "$data/time.txt")
+      if [ -z "${best[$name]:-}" ] || awk "BEGIN{exit !($t < ${best[$name]})}"; then best[$name]=$t; fi
+      mv "$f.$ending" "$f.look-$name"
+    done
+  done
+  for look in "${looks[@]}"; do
+    IFS=: read -r name ending options <<<"$look"
+    printf '%-10s %-12s | %8s %6.2fx | %9.1f\n' "$set_name" "$name" "${best[$name]}" \
+      "$(awk "BEGIN{print ${best[$name]} / ${best[bmp]}}")" \
+      "$(awk "BEGIN{print $(stat -c %s "$f.look-$name") / 1e6}")"
+    if [ -n "$python" ] && [ "$ending" = png ]; then
+      bmp=bmp${name#png}
+      "$python" -c 'import sys
+from PIL import Image
+a, b = (Image.open(p).convert("RGB").tobytes() for p in sys.argv[1:])
+sys.exit(a != b)' "$f.look-$name" "$f.look-$bmp" ||
+        { echo "$f.look-$name: not the pixels of $f.look-$bmp"; exit 1; }
+    fi
+  done
+  rm -f "$f".look-*
+  unset best
+done

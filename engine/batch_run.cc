@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/page_preparer.h"
+#include "engine/png_writer.h"
 #include "engine/raster_fill.h"
 #include "engine/raster_image.h"
 
@@ -46,24 +47,59 @@ bool FileSink(void* context, const uint8_t* data, size_t size) {
   return c->file->Append(data, size, c->error);
 }
 
+// The picture as it goes into its file: the format, and for a PNG the
+// colour type.
+struct PictureEncoding {
+  PictureFormat format;
+  PngColour pngColour;
+  PngEncoding png;
+};
+
+enum class SaveResult { kSaved, kWriteFailed, kNoMemory };
+
 // Writes the picture completely into a new file beside `pictureName`, brings
 // it to the disk, and only then moves it over that name, so that a failed
-// write never costs the user the file that was there. Returns false, with
-// nothing changed and *error set, on any failure.
-bool SavePicture(const RasterImage& image, const std::string& pictureName,
-                 FileSystem& fileSystem, std::string* error) {
+// write never costs the user the file that was there. On any failure
+// nothing is changed; for kWriteFailed *error says why.
+SaveResult SavePicture(const RasterImage& image, const PictureEncoding& encoding,
+                       const std::string& pictureName, FileSystem& fileSystem,
+                       std::string* error) {
   std::unique_ptr<WritableFile> created =
       fileSystem.CreateTemporary(pictureName, error);
-  if (!created) return false;
+  if (!created) return SaveResult::kWriteFailed;
   TemporaryFile temporary(fileSystem, std::move(created));
   FileSinkContext context = {&temporary.file(), error};
-  if (!WriteBmp(image, FileSink, &context) ||
-      !temporary.file().SyncAndClose(error) ||
+  if (encoding.format == PictureFormat::kPng) {
+    switch (WritePng(image, encoding.pngColour, FileSink, &context, encoding.png)) {
+      case PngStatus::kOk:
+        break;
+      case PngStatus::kNoMemory:
+        return SaveResult::kNoMemory;
+      case PngStatus::kCompressorFailed:
+        *error = "zlib's deflate failed";
+        return SaveResult::kWriteFailed;
+      case PngStatus::kSinkRefused:
+        return SaveResult::kWriteFailed;
+    }
+  } else if (!WriteBmp(image, FileSink, &context)) {
+    return SaveResult::kWriteFailed;
+  }
+  if (!temporary.file().SyncAndClose(error) ||
       !fileSystem.MoveOver(temporary.file().name(), pictureName, error)) {
-    return false;
+    return SaveResult::kWriteFailed;
   }
   temporary.Moved();
-  return true;
+  return SaveResult::kSaved;
+}
+
+// Whether every pixel of the picture is some grey: a single-value file
+// through the grey map, on a grey or transparent background. Such a
+// picture's PNG has one sample per pixel (and alpha) instead of three.
+bool IsGreyPicture(const SampleSet& set, const ConvertOptions& options) {
+  const Rgb& c = options.background.colour;
+  return !set.threeChannel && options.colourMap == ColourMap::kGrey &&
+         (options.background.transparent ||
+          (c.red == c.green && c.green == c.blue));
 }
 
 FailureReason ReasonOf(ReadStatus status) {
@@ -83,6 +119,23 @@ FailureReason ReasonOf(ReadStatus status) {
 
 std::string PictureNameFor(const std::string& path) { return path + ".bmp"; }
 
+std::string PictureNameFor(const std::string& path, const ConvertOptions& options,
+                           FileSystem& fileSystem) {
+  std::string name;
+  if (options.outputFolder.empty()) {
+    name = path;
+  } else {
+    name = options.outputFolder;
+    // A name put after the folder as it is starts a component of its own
+    // only when the folder ends in a separator ("out/", "C:\\", "C:").
+    if (fileSystem.FileNameOffset(name + "x") != name.size()) {
+      name += fileSystem.PathSeparator();
+    }
+    name.append(path, fileSystem.FileNameOffset(path), std::string::npos);
+  }
+  return name + PictureExtension(options.format);
+}
+
 bool RenderAndSave(SampleSet* set, const std::string& dataPath,
                    const std::string& pictureName, const ConvertOptions& options,
                    FileSystem& fileSystem, Prompter& prompter,
@@ -97,25 +150,67 @@ bool RenderAndSave(SampleSet* set, const std::string& dataPath,
     prompter.ShowFailure({FailureReason::kNoMemory, dataPath, ""});
     return false;
   }
+  // The helper makes the planes' pages present from their end while they
+  // are painted and filled from the start.
+  uint8_t* const planes[3] = {image->red, image->green, image->blue};
+  if (preparer != nullptr) {
+    preparer->StartPicture(planes, static_cast<size_t>(set->width) *
+                                       static_cast<size_t>(set->height));
+  }
+  const bool png = options.format == PictureFormat::kPng;
+  const bool transparent = png && options.background.transparent;
+  if (transparent) {
+    if (!AddAlphaPlane(image.get())) {
+      if (preparer != nullptr) preparer->EndPicture();
+      prompter.ShowFailure({FailureReason::kNoMemory, dataPath, ""});
+      return false;
+    }
+  } else {
+    // The planes come black; any other background is painted before the
+    // records, which then cover it wherever they land.
+    const Rgb& c = options.background.colour;
+    if (c.red != 0 || c.green != 0 || c.blue != 0) {
+      PaintRaster(image.get(), c.red, c.green, c.blue);
+    }
+  }
   set->image = image.get();
   if (set->count >= 1) {
-    uint8_t* const planes[3] = {image->red, image->green, image->blue};
-    if (preparer != nullptr) {
-      preparer->StartPicture(planes, static_cast<size_t>(set->width) *
-                                         static_cast<size_t>(set->height));
-    }
-    FillRaster(set, options.normalize);
-    if (preparer != nullptr) preparer->EndPicture();
+    FillRaster(set, options.normalize, ColourMapTable(options.colourMap));
   }
+  if (preparer != nullptr) preparer->EndPicture();
   set->image = nullptr;
 
+  PictureEncoding encoding = {options.format, PngColour::kRgb, {}};
+  if (!set->threeChannel && options.colourMap != ColourMap::kGrey) {
+    // A picture through a colour map has few colours, each repeated as a
+    // whole pixel: deflate's matches find those, where row filters would
+    // turn them into scattered differences. bench/png_encodings.cc on the
+    // 4096 x 4096 benchmark set through viridis: 14% of the BMP's size
+    // with level 1 and no filter, against 31% with the default encoding,
+    // in about half the time.
+    encoding.png = {PngFilter::kNone, PngStrategy::kDefault, 1};
+  }
+  if (IsGreyPicture(*set, options)) {
+    encoding.pngColour = transparent ? PngColour::kGreyAlpha : PngColour::kGrey;
+  } else if (transparent) {
+    encoding.pngColour = PngColour::kRgbAlpha;
+  }
   PictureOutcome outcome = PictureOutcome::kWritten;
   std::string error;
   if (fileSystem.Exists(pictureName) && !prompter.AskToReplace(pictureName)) {
     outcome = PictureOutcome::kKept;
-  } else if (!SavePicture(*image, pictureName, fileSystem, &error)) {
-    outcome = PictureOutcome::kWriteFailed;
-    prompter.ShowFailure({FailureReason::kCannotWrite, pictureName, error});
+  } else {
+    switch (SavePicture(*image, encoding, pictureName, fileSystem, &error)) {
+      case SaveResult::kSaved:
+        break;
+      case SaveResult::kNoMemory:
+        prompter.ShowFailure({FailureReason::kNoMemory, dataPath, ""});
+        return false;
+      case SaveResult::kWriteFailed:
+        outcome = PictureOutcome::kWriteFailed;
+        prompter.ShowFailure({FailureReason::kCannotWrite, pictureName, error});
+        break;
+    }
   }
   if (listener != nullptr) listener->PictureDone(pictureName, outcome);
   return true;
@@ -142,8 +237,8 @@ bool ConvertFiles(const std::vector<std::string>& paths,
       return false;
     }
     if (listener != nullptr) listener->FileRead(path, set);
-    if (!RenderAndSave(&set, path, PictureNameFor(path), options, fileSystem,
-                       prompter, listener, &preparer)) {
+    if (!RenderAndSave(&set, path, PictureNameFor(path, options, fileSystem),
+                       options, fileSystem, prompter, listener, &preparer)) {
       return false;
     }
   }

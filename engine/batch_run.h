@@ -1,5 +1,7 @@
 // The batch: every data file of a list in turn becomes a picture beside it,
-// named after it with ".bmp" added (run1.csv gives run1.csv.bmp).
+// named after it with ".bmp" added (run1.csv gives run1.csv.bmp), or ".png"
+// for a PNG picture; or, when the options name an output folder, in that
+// folder under the data file's name with the same ending.
 //
 // ConvertFiles is the one way in for every front end. It takes the paths,
 // the options of the run and the services it needs as arguments: the file
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/picture_style.h"
 #include "engine/sample_set.h"
 #include "platform/file_system.h"
 
@@ -25,10 +28,23 @@ namespace plotmere {
 
 class PagePreparer;
 
-/// What may vary from one run to the next.
+/// What may vary from one run to the next. The defaults give today's
+/// pictures byte for byte: grey BMP files beside the data, black where no
+/// record lands.
 struct ConvertOptions {
   /// Scale each single-value file's value range onto 0 ... 255.
   bool normalize = false;
+  PictureFormat format = PictureFormat::kBmp;
+  /// The colours of a single-value file's grey levels; three-channel files
+  /// keep their own.
+  ColourMap colourMap = ColourMap::kGrey;
+  /// The pixels that no record reached. Transparency needs kPng; a BMP
+  /// picture stays black there instead.
+  Background background;
+  /// The folder the pictures go into; empty: beside each data file. Its
+  /// existence is not checked here: a picture that cannot be written there
+  /// fails as any other (kCannotWrite).
+  std::string outputFolder;
 };
 
 /// Why a file could not be converted.
@@ -116,6 +132,13 @@ bool RenderAndSave(SampleSet* set, const std::string& dataPath,
 
 /// The picture's name: the data file's path followed by ".bmp".
 std::string PictureNameFor(const std::string& path);
+
+/// The picture's name under `options`: the data file's path, or with an
+/// output folder that folder and the data file's own name (what follows its
+/// last separator, as `fileSystem` finds it), followed by ".bmp" or ".png".
+/// A separator is put between folder and name unless the folder ends in one.
+std::string PictureNameFor(const std::string& path, const ConvertOptions& options,
+                           FileSystem& fileSystem);
 
 }  // namespace plotmere
 

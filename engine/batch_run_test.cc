@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/raster_image.h"
 #include "fake_prompter.h"
 #include "platform/file_system_fake.h"
+#include "png_reader.h"
 #include "test_util.h"
 
 namespace plotmere {
@@ -39,6 +41,10 @@ class BatchRunTest : public ::testing::Test {
     ConvertOptions options;
     options.normalize = normalize;
     return ConvertFiles(paths, options, files_, prompter_, listener);
+  }
+
+  bool Convert(const std::vector<std::string>& paths, const ConvertOptions& options) {
+    return ConvertFiles(paths, options, files_, prompter_);
   }
 
   void ExpectOneFailure(FailureReason reason, const std::string& path) {
@@ -156,56 +162,86 @@ TEST_F(BatchRunTest, FailedWriteKeepsTheOldPictureAndGoesOn) {
     const char* systemError;
     const char* why;
   };
+  // In both formats, pictures 20 pixels wide: a BMP's header is 26 bytes,
+  // a PNG's signature and IHDR 33, and either file is longer than 40.
   const Case cases[] = {
       {[](FakeFileSystem* f) { f->failCreate = "Read-only file system"; },
        "Read-only file system", "no temporary file"},
       {[](FakeFileSystem* f) { f->diskFullAfter = 10; },
        "No space left on device", "the disk fills up in the header"},
       {[](FakeFileSystem* f) { f->diskFullAfter = 28; },
+       "No space left on device", "the disk fills up after 28 bytes"},
+      {[](FakeFileSystem* f) { f->diskFullAfter = 40; },
        "No space left on device", "the disk fills up in the pixels"},
       {[](FakeFileSystem* f) { f->failMoves = true; }, "Permission denied",
        "the move fails"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    const std::string a = Data("a.csv", "0,0,5\n1,0,6\n");
-    const std::string b = Data("b.csv", "0,0,6\n");
-    WriteFile(a + ".bmp", "old picture");
-    std::filesystem::remove(b + ".bmp");
-    FakeFileSystem files;
-    c.fault(&files);
-    FakePrompter prompter;
-    prompter.answers = {true};
-    EXPECT_TRUE(ConvertFiles({a, b}, {}, files, prompter));
-    ASSERT_EQ(prompter.failures.size(), 2u);
-    EXPECT_EQ(prompter.failures[0].reason, FailureReason::kCannotWrite);
-    EXPECT_EQ(prompter.failures[0].path, a + ".bmp");
-    EXPECT_EQ(prompter.failures[0].systemError, c.systemError);
-    EXPECT_EQ(Contents(a + ".bmp"), "old picture");
-    EXPECT_EQ(prompter.failures[1].path, b + ".bmp")
-        << "the next file was tried too";
-    for (const std::string& temporary : files.created) {
-      EXPECT_FALSE(FileExists(temporary)) << "left behind: " << temporary;
+  for (PictureFormat format : {PictureFormat::kBmp, PictureFormat::kPng}) {
+    const std::string ending = PictureExtension(format);
+    ConvertOptions options;
+    options.format = format;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(ending + ": " + c.why);
+      const std::string a = Data("a.csv", "0,0,5\n19,0,6\n");
+      const std::string b = Data("b.csv", "0,0,6\n19,0,1\n");
+      WriteFile(a + ending, "old picture");
+      std::filesystem::remove(b + ending);
+      FakeFileSystem files;
+      c.fault(&files);
+      FakePrompter prompter;
+      prompter.answers = {true};
+      EXPECT_TRUE(ConvertFiles({a, b}, options, files, prompter));
+      ASSERT_EQ(prompter.failures.size(), 2u);
+      EXPECT_EQ(prompter.failures[0].reason, FailureReason::kCannotWrite);
+      EXPECT_EQ(prompter.failures[0].path, a + ending);
+      EXPECT_EQ(prompter.failures[0].systemError, c.systemError);
+      EXPECT_EQ(Contents(a + ending), "old picture");
+      EXPECT_EQ(prompter.failures[1].path, b + ending)
+          << "the next file was tried too";
+      for (const std::string& temporary : files.created) {
+        EXPECT_FALSE(FileExists(temporary)) << "left behind: " << temporary;
+      }
+      EXPECT_EQ(Listing(), (std::vector<std::string>{"a.csv", "a.csv" + ending, "b.csv"}));
+      std::filesystem::remove(a + ending);
     }
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"a.csv", "a.csv.bmp", "b.csv"}));
   }
 }
 
 TEST_F(BatchRunTest, NewPictureIsWrittenBesideItsNameThenMoved) {
   const std::string a = Data("a.csv", "0,0,5\n");
-  EXPECT_TRUE(Convert({a}));
-  ASSERT_EQ(files_.created.size(), 1u);
-  const std::string& temporary = files_.created[0];
-  // In the same folder (a move within one file system) and no longer than
-  // the picture's name (wherever that fits, this fits too).
-  EXPECT_EQ(std::filesystem::path(temporary).parent_path(),
-            std::filesystem::path(a).parent_path());
-  EXPECT_LE(temporary.size(), (a + ".bmp").size());
-  ASSERT_EQ(files_.moves.size(), 1u);
-  EXPECT_EQ(files_.moves[0].first, temporary);
-  EXPECT_EQ(files_.moves[0].second, a + ".bmp");
-  EXPECT_TRUE(files_.removed.empty());
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"a.csv", "a.csv.bmp"}));
+  std::filesystem::create_directory(dir_.Path("out"));
+  struct Case {
+    PictureFormat format;
+    std::string folder;
+    std::string picture;
+  };
+  const Case cases[] = {
+      {PictureFormat::kBmp, "", a + ".bmp"},
+      {PictureFormat::kPng, "", a + ".png"},
+      {PictureFormat::kPng, dir_.Path("out"), dir_.Path("out") +
+           files_.PathSeparator() + "a.csv.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    FakeFileSystem files;
+    ConvertOptions options;
+    options.format = c.format;
+    options.outputFolder = c.folder;
+    EXPECT_TRUE(ConvertFiles({a}, options, files, prompter_));
+    ASSERT_EQ(files.created.size(), 1u);
+    const std::string& temporary = files.created[0];
+    // In the same folder (a move within one file system) and no longer than
+    // the picture's name (wherever that fits, this fits too).
+    EXPECT_EQ(std::filesystem::path(temporary).parent_path(),
+              std::filesystem::path(c.picture).parent_path());
+    EXPECT_LE(temporary.size(), c.picture.size());
+    ASSERT_EQ(files.moves.size(), 1u);
+    EXPECT_EQ(files.moves[0].first, temporary);
+    EXPECT_EQ(files.moves[0].second, c.picture);
+    EXPECT_TRUE(files.removed.empty());
+  }
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"a.csv", "a.csv.bmp", "a.csv.png", "out"}));
+  EXPECT_TRUE(FileExists(dir_.Path("out") + files_.PathSeparator() + "a.csv.png"));
 }
 
 TEST_F(BatchRunTest, FolderInTheWayOfThePicture) {
@@ -217,6 +253,193 @@ TEST_F(BatchRunTest, FolderInTheWayOfThePicture) {
   ExpectOneFailure(FailureReason::kCannotWrite, a + ".bmp");
   EXPECT_FALSE(prompter_.failures[0].systemError.empty());
   EXPECT_TRUE(std::filesystem::is_directory(a + ".bmp"));
+}
+
+// The colours of a 24-bit BMP file as plotmere writes it, rows from the
+// top, red, green and blue per pixel.
+std::vector<uint8_t> BmpColours(const std::string& bmp, int32_t* width,
+                                int32_t* height) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bmp.data());
+  *width = p[18] | p[19] << 8;
+  *height = p[20] | p[21] << 8;
+  const size_t stride = static_cast<size_t>(BmpRowStride(*width));
+  std::vector<uint8_t> out;
+  for (int32_t top = 0; top < *height; ++top) {
+    const uint8_t* row = p + 26 + static_cast<size_t>(*height - 1 - top) * stride;
+    for (size_t c = 0; c < static_cast<size_t>(*width); ++c) {
+      out.insert(out.end(), {row[3 * c + 2], row[3 * c + 1], row[3 * c]});
+    }
+  }
+  return out;
+}
+
+TEST_F(BatchRunTest, PictureNameFollowsFormatAndFolder) {
+  const char sep = files_.PathSeparator();
+  const std::string s(1, sep);
+  // "\x95\x5C" is a double-byte character in code page 932 whose second
+  // byte is a backslash: no separator on Windows, nor anywhere else.
+  const std::string kanji = "\x95\x5C";
+  static const PictureFormat kBmp = PictureFormat::kBmp, kPng = PictureFormat::kPng;
+  const struct {
+    std::string path;
+    PictureFormat format;
+    std::string folder;
+    std::string picture;
+    const char* why;
+  } kCases[] = {
+      {"run1.csv", kBmp, "", "run1.csv.bmp", "the default"},
+      {"run1.csv", kPng, "", "run1.csv.png", "png"},
+      {"data/run1.csv", kPng, "", "data/run1.csv.png", "beside the data"},
+      {"data/run1.csv", kPng, "out", "out" + s + "run1.csv.png",
+       "the folder gets a separator"},
+      {"data/run1.csv", kBmp, "out/", "out/run1.csv.bmp", "the folder has one"},
+      {"run1.csv", kPng, "out" + s, "out" + s + "run1.csv.png",
+       "the folder has the system's own"},
+      {"/a/b/c.d.csv", kPng, "/x", "/x" + s + "c.d.csv.png", "only the file name"},
+      {"data/run1.csv", kPng, kanji, kanji + s + "run1.csv.png",
+       "a folder ending in a character's 0x5C byte"},
+      {"data\\run1.csv", kPng, "out/",
+       sep == '\\' ? "out/run1.csv.png" : "out/data\\run1.csv.png",
+       "a backslash separates only where the system says so"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    ConvertOptions options;
+    options.format = c.format;
+    options.outputFolder = c.folder;
+    EXPECT_EQ(PictureNameFor(c.path, options, files_), c.picture);
+  }
+}
+
+// Every look in both formats, on a file with gaps: the PNG decodes to the
+// same colours as the BMP of the same options (black where the PNG is
+// transparent), in the colour type the look needs, with alpha 0 exactly
+// where no record landed.
+TEST_F(BatchRunTest, LooksInBothFormats) {
+  // 3 x 2; (1, 0), (0, 1) and (2, 1) have no record.
+  const std::string single = Data("single.csv", "0,0,0\n2,0,255\n1,1,128\n");
+  const std::string three = Data("three.csv", "0,0,255,0,0\n2,0,0,0,255\n1,1,0,255,0\n");
+  const Rgb kThreeColours[3] = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
+  const int kLevels[3] = {0, 255, 128};
+  // Rows from the top: which record, if any, each pixel holds.
+  const int kRecordAt[6] = {-1, 2, -1, 0, -1, 1};
+  const struct {
+    bool threeChannel;
+    ColourMap map;
+    const char* background;
+    uint8_t colourType;
+  } kCases[] = {
+      {false, ColourMap::kGrey, "black", 0},
+      {false, ColourMap::kGrey, "white", 0},
+      {false, ColourMap::kGrey, "#102030", 2},
+      {false, ColourMap::kViridis, "black", 2},
+      {false, ColourMap::kTurbo, "grey", 2},
+      {false, ColourMap::kGrey, "transparent", 4},
+      {false, ColourMap::kPlasma, "transparent", 6},
+      {true, ColourMap::kGrey, "black", 2},
+      {true, ColourMap::kViridis, "#ffffff", 2},
+      {true, ColourMap::kGrey, "transparent", 6},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.threeChannel ? "three channels" : "single value") +
+                 ", map " + std::to_string(static_cast<int>(c.map)) + ", " +
+                 c.background);
+    ConvertOptions options;
+    options.colourMap = c.map;
+    ASSERT_TRUE(ParseBackground(c.background, &options.background));
+    const std::string data = c.threeChannel ? three : single;
+    options.format = PictureFormat::kPng;
+    prompter_.answers = {true, true};
+    EXPECT_TRUE(Convert({data}, options));
+    options.format = PictureFormat::kBmp;
+    EXPECT_TRUE(Convert({data}, options));
+    EXPECT_TRUE(prompter_.failures.empty());
+
+    testing::DecodedPng png;
+    std::string why;
+    ASSERT_TRUE(testing::ReadPng(Contents(data + ".png"), &png, &why)) << why;
+    EXPECT_EQ(png.colourType, c.colourType);
+    int32_t width = 0, height = 0;
+    const std::vector<uint8_t> bmp = BmpColours(Contents(data + ".bmp"), &width, &height);
+    ASSERT_EQ(width, 3);
+    ASSERT_EQ(height, 2);
+    ASSERT_EQ(png.width, 3u);
+    ASSERT_EQ(png.height, 2u);
+    const Rgb* table = ColourMapTable(c.map);
+    const bool transparent = options.background.transparent;
+    for (uint32_t i = 0; i < 6; ++i) {
+      SCOPED_TRACE("pixel " + std::to_string(i) + " from the top left");
+      const int record = kRecordAt[i];
+      Rgb want = transparent ? Rgb{0, 0, 0} : options.background.colour;
+      if (record >= 0 && c.threeChannel) {
+        want = kThreeColours[record];
+      } else if (record >= 0) {
+        const auto level = static_cast<uint8_t>(kLevels[record]);
+        want = table != nullptr ? table[level] : Rgb{level, level, level};
+      }
+      const std::vector<uint8_t> wanted = {want.red, want.green, want.blue};
+      const auto first = bmp.begin() + static_cast<ptrdiff_t>(3 * size_t{i});
+      EXPECT_EQ(std::vector<uint8_t>(first, first + 3), wanted) << "BMP";
+      const uint32_t column = i % 3, top = i / 3;
+      std::vector<uint8_t> got;
+      if (png.channels <= 2) {
+        got.assign(3, png.At(column, top, 0));
+      } else {
+        got = {png.At(column, top, 0), png.At(column, top, 1), png.At(column, top, 2)};
+      }
+      EXPECT_EQ(got, wanted) << "PNG";
+      if (png.channels == 2 || png.channels == 4) {
+        EXPECT_EQ(png.At(column, top, png.channels - 1), record >= 0 ? 255 : 0) << "alpha";
+      }
+    }
+  }
+}
+
+// Pictures go into the output folder under the data file's name; two data
+// files of one name meet there as a picture that exists: asked about, and
+// replaced only on Yes.
+TEST_F(BatchRunTest, OutputFolder) {
+  std::filesystem::create_directories(dir_.Path("one"));
+  std::filesystem::create_directories(dir_.Path("two"));
+  std::filesystem::create_directories(dir_.Path("out"));
+  const std::string first = Data("one/a.csv", "0,0,5\n");
+  const std::string second = Data("two/a.csv", "0,0,6\n");
+  const std::string other = Data("one/b.csv", "0,0,7\n");
+  ConvertOptions options;
+  options.outputFolder = dir_.Path("out");
+  const std::string picture = options.outputFolder + files_.PathSeparator() + "a.csv.bmp";
+
+  prompter_.answers = {false};
+  EXPECT_TRUE(Convert({first, second, other}, options));
+  EXPECT_EQ(prompter_.questions, std::vector<std::string>{picture});
+  EXPECT_EQ(static_cast<uint8_t>(Contents(picture)[26]), 5) << "No keeps the first";
+  EXPECT_TRUE(FileExists(options.outputFolder + files_.PathSeparator() + "b.csv.bmp"));
+  EXPECT_FALSE(FileExists(first + ".bmp")) << "nothing beside the data";
+
+  prompter_.questions.clear();
+  prompter_.answers = {true, true};
+  EXPECT_TRUE(Convert({first, second}, options));
+  EXPECT_EQ(prompter_.questions.size(), 2u);
+  EXPECT_EQ(static_cast<uint8_t>(Contents(picture)[26]), 6) << "Yes: the second";
+  EXPECT_TRUE(prompter_.failures.empty());
+}
+
+// A folder that is not there is not made: each picture fails to be written,
+// named in full with the system's words, and the batch goes on.
+TEST_F(BatchRunTest, OutputFolderThatIsNotThere) {
+  const std::string a = Data("a.csv", "0,0,5\n");
+  const std::string b = Data("b.csv", "0,0,6\n");
+  ConvertOptions options;
+  options.format = PictureFormat::kPng;
+  options.outputFolder = dir_.Path("missing");
+  const std::string sep(1, files_.PathSeparator());
+  EXPECT_TRUE(Convert({a, b}, options));
+  ASSERT_EQ(prompter_.failures.size(), 2u);
+  EXPECT_EQ(prompter_.failures[0].reason, FailureReason::kCannotWrite);
+  EXPECT_EQ(prompter_.failures[0].path, options.outputFolder + sep + "a.csv.png");
+  EXPECT_FALSE(prompter_.failures[0].systemError.empty());
+  EXPECT_EQ(prompter_.failures[1].path, options.outputFolder + sep + "b.csv.png");
+  EXPECT_FALSE(FileExists(options.outputFolder));
 }
 
 TEST_F(BatchRunTest, PictureNameIsThePathWithBmpAdded) {

@@ -15,6 +15,7 @@ RasterImage::~RasterImage() {
   free(red);
   free(green);
   free(blue);
+  free(alpha);
 }
 
 std::unique_ptr<RasterImage> CreateRasterImage(int32_t width, int32_t height) {
@@ -37,6 +38,21 @@ std::unique_ptr<RasterImage> CreateRasterImage(int32_t width, int32_t height) {
     return nullptr;  // the destructor frees whichever planes were had
   }
   return image;
+}
+
+bool AddAlphaPlane(RasterImage* image) {
+  const size_t pixels = static_cast<size_t>(image->bcWidth) *
+                        static_cast<size_t>(image->bcHeight);
+  image->alpha = static_cast<uint8_t*>(calloc(pixels, 1));
+  return image->alpha != nullptr;
+}
+
+void PaintRaster(RasterImage* image, uint8_t red, uint8_t green, uint8_t blue) {
+  const size_t pixels = static_cast<size_t>(image->bcWidth) *
+                        static_cast<size_t>(image->bcHeight);
+  memset(image->red, red, pixels);
+  memset(image->green, green, pixels);
+  memset(image->blue, blue, pixels);
 }
 
 namespace {
@@ -66,7 +82,7 @@ bool FileSink(void* context, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-bool WriteBmp(const RasterImage& image, BmpSink sink, void* context) {
+bool WriteBmp(const RasterImage& image, PictureSink sink, void* context) {
   uint8_t header[kBmpHeaderSize];
   uint8_t* p = header;
   if (image.bcWidth < 0 || image.bcWidth > kMaxPictureSide) return false;

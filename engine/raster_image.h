@@ -2,7 +2,9 @@
 //
 // The picture keeps three separate 8-bit planes, red, green and blue, of
 // bcWidth x bcHeight bytes each. The byte of column c, row r is at index
-// r * bcWidth + c; row 0 is the bottom row (the smallest y of the data).
+// r * bcWidth + c; row 0 is the bottom row (the smallest y of the data). A
+// picture that is to have transparent pixels has a fourth plane, alpha, laid
+// out alike (0: transparent, 255: opaque); the BMP writer leaves it out.
 //
 // The file is an uncompressed 24-bit BMP: a 14-byte BITMAPFILEHEADER, a
 // 12-byte BITMAPCOREHEADER (16-bit width and height), then the rows bottom
@@ -33,7 +35,7 @@ constexpr int32_t BmpRowStride(int32_t width) {
 
 /// One picture. The header values are those of the file; each is held as a
 /// 32-bit integer, and the writer emits its low 2 or 4 bytes. The image owns
-/// its planes: destroying it frees red, green and blue.
+/// its planes: destroying it frees red, green, blue and alpha.
 struct RasterImage {
   uint32_t bfType = 0x4D42;  // "BM"
   uint32_t bfSize = 0;       // row stride * height + 26: the file's length
@@ -48,6 +50,8 @@ struct RasterImage {
   uint8_t* red = nullptr;
   uint8_t* green = nullptr;
   uint8_t* blue = nullptr;
+  /// Null unless AddAlphaPlane gave the picture one.
+  uint8_t* alpha = nullptr;
 
   RasterImage() = default;
   ~RasterImage();
@@ -61,12 +65,22 @@ struct RasterImage {
 /// null, with nothing left allocated.
 std::unique_ptr<RasterImage> CreateRasterImage(int32_t width, int32_t height);
 
-/// Receives the bytes of a BMP file in order. Returns false to stop writing.
-using BmpSink = bool (*)(void* context, const uint8_t* data, size_t size);
+/// Gives `image` an alpha plane with every pixel transparent (0). On success
+/// returns true. On failure (no memory) returns false and leaves the image
+/// as it was.
+/// REQUIRES: `image` from CreateRasterImage, without an alpha plane yet.
+bool AddAlphaPlane(RasterImage* image);
+
+/// Sets every pixel of the red, green and blue planes to one colour.
+void PaintRaster(RasterImage* image, uint8_t red, uint8_t green, uint8_t blue);
+
+/// Receives the bytes of a picture file in order. Returns false to stop
+/// writing.
+using PictureSink = bool (*)(void* context, const uint8_t* data, size_t size);
 
 /// Emits the whole BMP file of `image` to `sink`, exactly bfSize bytes.
 /// Returns true when the sink took every byte, false when it refused some.
-bool WriteBmp(const RasterImage& image, BmpSink sink, void* context);
+bool WriteBmp(const RasterImage& image, PictureSink sink, void* context);
 
 /// Writes the BMP file of `image` to `path` (created, or truncated when it
 /// exists). Returns true only when every byte was written and the file

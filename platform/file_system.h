@@ -71,6 +71,10 @@ class FileSystem {
   /// (932 for our users), whose double-byte characters may end in a
   /// backslash byte.
   virtual size_t FileNameOffset(const std::string& path) = 0;
+
+  /// The separator the system's own paths put between a folder and a name:
+  /// '/', or '\\' on Windows.
+  virtual char PathSeparator() = 0;
 };
 
 /// The real services of the operating system the program was built for.

@@ -71,4 +71,8 @@ size_t FakeFileSystem::FileNameOffset(const std::string& path) {
   return SystemFileSystem().FileNameOffset(path);
 }
 
+char FakeFileSystem::PathSeparator() {
+  return SystemFileSystem().PathSeparator();
+}
+
 }  // namespace plotmere

@@ -25,6 +25,7 @@ class FakeFileSystem : public FileSystem {
                 std::string* error) override;
   void Remove(const std::string& path) override;
   size_t FileNameOffset(const std::string& path) override;
+  char PathSeparator() override;
 
   /// When set, CreateTemporary fails with this error text.
   std::string failCreate;

@@ -195,6 +195,8 @@ class PosixFileSystem : public FileSystem {
     return slash == std::string::npos ? 0 : slash + 1;
   }
 
+  char PathSeparator() override { return '/'; }
+
  private:
   uint64_t random_;
 };

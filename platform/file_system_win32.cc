@@ -136,6 +136,8 @@ class Win32FileSystem : public FileSystem {
     return offset;
   }
 
+  char PathSeparator() override { return '\\'; }
+
  private:
   uint64_t random_;
 };

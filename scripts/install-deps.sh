@@ -2,26 +2,28 @@
 # Installs what Plotmere needs on a fresh Debian 12 machine, in two groups:
 #
 #   build  building plotmere-cli and converting files: a C++ compiler,
-#          CMake, Ninja and gettext (msgfmt builds the message
-#          catalogues). scripts/demo.sh installs this group only.
+#          CMake, Ninja, gettext (msgfmt builds the message catalogues)
+#          and zlib (deflate for PNG pictures). scripts/demo.sh installs
+#          this group only.
 #   test   the build group and all that the full test run needs besides
 #          (scripts/test.sh): clang and clang-tidy, GoogleTest, Google
-#          Benchmark, and for the Windows side MinGW-w64 (32-bit and
-#          64-bit), Wine (32-bit and 64-bit) with its own fonts, Xvfb,
-#          ImageMagick and a Japanese font with Latin letters too (the
-#          window's prompt mixes both).
+#          Benchmark, Pillow and pngcheck (the tests' independent PNG
+#          readers), locales, and for the Windows side MinGW-w64 (32-bit
+#          and 64-bit) with its zlib, Wine (32-bit and 64-bit) with its own
+#          fonts, Xvfb, ImageMagick and a Japanese font with Latin letters
+#          too (the window's prompt mixes both).
 #
 # Usage: scripts/install-deps.sh [build|test]   (default: test)
 # Safe to run again: it installs only what is missing.
 set -euo pipefail
 
 group=${1:-test}
-build_packages=(g++ cmake ninja-build gettext)
+build_packages=(g++ cmake ninja-build gettext zlib1g-dev)
 test_packages=(
   build-essential clang clang-tidy lld libclang-rt-14-dev
-  googletest libgtest-dev libbenchmark-dev time python3
+  googletest libgtest-dev libbenchmark-dev time python3 pngcheck
   g++-mingw-w64-i686-posix mingw-w64-i686-dev
-  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
   wine wine32:i386 wine64 xvfb xdotool imagemagick python3-pil locales
   x11-utils fonts-ipafont-gothic fonts-wine
 )
