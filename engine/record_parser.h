@@ -350,7 +350,8 @@ RecordStep ParseRecordAt(C& cursor, Fields* fields, int64_t* start,
     const char sign = cursor.Peek();
     if (sign == '-' || sign == '+') cursor.Advance();
     if (!IsDigit(cursor.Peek())) {
-      *why = DropReason::kCoordinateNotInteger;
+      *why = cursor.Peek() == '.' ? DropReason::kCoordinateFraction
+                                  : DropReason::kCoordinateNotInteger;
       return RecordStep::kBad;
     }
     cursor.While([](char b) { return b == '0'; });  // change nothing
@@ -372,7 +373,9 @@ RecordStep ParseRecordAt(C& cursor, Fields* fields, int64_t* start,
     *out = sign == '-' ? static_cast<int32_t>(0 - magnitude)
                        : static_cast<int32_t>(magnitude);
     if (cursor.Peek() != ',') {
-      *why = WhereACommaWasDue(cursor, DropReason::kCoordinateNotInteger);
+      *why = WhereACommaWasDue(cursor, cursor.Peek() == '.'
+                                           ? DropReason::kCoordinateFraction
+                                           : DropReason::kCoordinateNotInteger);
       return RecordStep::kBad;
     }
     cursor.Advance();

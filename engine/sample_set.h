@@ -27,7 +27,8 @@ constexpr int32_t kSampleCapacity = 1 << 24;
 /// wrong.
 enum class DropReason : uint8_t {
   kNone,
-  kCoordinateNotInteger,  ///< x or y missing, or with a fraction ("1.5")
+  kCoordinateNotInteger,  ///< x or y missing, or no integer ("x", "1e3")
+  kCoordinateFraction,    ///< x or y with a fraction ("1.5", ".5")
   kCoordinateOutOfRange,  ///< x or y beyond the 32-bit range
   kValueNotNumber,        ///< a value that is no number ("abc", "inf")
   kNoComma,               ///< a blank, semicolon or the like after a number
@@ -79,6 +80,9 @@ struct SampleSet {
   DropReason firstDropReason = DropReason::kNone;
   /// True when text follows the last record that the capacity allowed.
   bool moreRecords = false;
+  /// True when a dropped line looked like grid text: a blank or semicolon
+  /// where a comma was due (kNoComma), or a coordinate with a fraction.
+  bool gridTextSeen = false;
 };
 
 /// The bounds of the coordinates and the range of the first value, taken in
@@ -110,7 +114,7 @@ bool AllocateSampleArrays(SampleSet* set);
 void FreeSampleArrays(SampleSet* set);
 
 /// Resets the per-file fields before a new file: `file` = file; width,
-/// height, minX, minY, minValue and the reader's notes = 0.
+/// height, minX, minY, minValue and the reader's notes = 0 (false).
 void ResetForFile(SampleSet* set, FILE* file);
 
 /// The mode choice. Reads the first line of `set->file` (up to and with its
