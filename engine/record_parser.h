@@ -11,7 +11,8 @@
 // Both read a record to the same numbers: every value is the double nearest
 // to its decimal text, as the C library's strtod gives it.
 //
-// Internal to the engine: included by sample_reader.cc and its tests.
+// Internal to the engine: included by sample_reader.cc and its tests, and
+// by the grid text reader for its numbers (xyz_reader.cc).
 #ifndef PLOTMERE_ENGINE_RECORD_PARSER_H_
 #define PLOTMERE_ENGINE_RECORD_PARSER_H_
 

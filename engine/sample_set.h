@@ -30,6 +30,7 @@ enum class DropReason : uint8_t {
   kCoordinateNotInteger,  ///< x or y missing, or no integer ("x", "1e3")
   kCoordinateFraction,    ///< x or y with a fraction ("1.5", ".5")
   kCoordinateOutOfRange,  ///< x or y beyond the 32-bit range
+  kCoordinateNotNumber,   ///< grid text: x or y missing, or not a number
   kValueNotNumber,        ///< a value that is no number ("abc", "inf")
   kNoComma,               ///< a blank, semicolon or the like after a number
   kTooFewFields,          ///< the line ended before the record's last value
@@ -198,6 +199,7 @@ enum class ReadStatus {
   kCannotRead,       ///< a read error
   kCannotReadTwice,  ///< a pipe or terminal: the mode choice reads the first
                      ///< line, and the reader reads it again
+  kOffGrid,          ///< grid text: a record off the grid (xyz_reader.h)
 };
 
 /// One data file on its way into a SampleSet: opened in binary mode, the
