@@ -33,6 +33,13 @@ const char* Usage() {
            "Options:\n"
            "  -n, --normalize  scale each grey file's value range onto 0 ... "
            "255\n"
+           "      --xyz        read grid text as grid exports write it: fields "
+           "separated\n"
+           "                   by blanks, commas or semicolons (decimal commas "
+           "too),\n"
+           "                   a header naming the columns, decimal coordinates "
+           "on a\n"
+           "                   regular grid\n"
            "  -y, --yes        replace existing pictures without asking\n"
            "      --no-clobber never replace an existing picture\n"
            "  -h, --help       show this help and exit\n"
@@ -91,6 +98,8 @@ int ParseArguments(int argc, char** argv, Arguments* arguments) {
         optionsEnded = true;
       } else if (arg == "-n" || arg == "--normalize") {
         arguments->options.normalize = true;
+      } else if (arg == "--xyz") {
+        arguments->options.input = InputKind::kXyz;
       } else if (arg == "-y" || arg == "--yes") {
         yes = true;
       } else if (arg == "--no-clobber") {
@@ -175,11 +184,38 @@ class TerminalPrompter : public Prompter {
   Overwrite overwrite_;
 };
 
+// Why the reader dropped a line, in words that follow "the first here: ".
+const char* DropReasonText(DropReason reason) {
+  switch (reason) {
+    case DropReason::kCoordinateNotInteger:
+      return _("x or y is not an integer");
+    case DropReason::kCoordinateFraction:
+      return _("x or y has a fraction");
+    case DropReason::kCoordinateOutOfRange:
+      return _("x or y is beyond the 32-bit range");
+    case DropReason::kCoordinateNotNumber:
+      return _("x or y is not a number");
+    case DropReason::kValueNotNumber:
+      return _("a value is not a number");
+    case DropReason::kNoComma:
+      return _("no comma after a number");
+    case DropReason::kTooFewFields:
+      return _("too few fields");
+    case DropReason::kTooManyFields:
+      return _("too many fields");
+    case DropReason::kNone:
+      break;
+  }
+  return "?";
+}
+
 // The front end's own notes on what the batch did.
 class CliListener : public BatchListener {
  public:
-  explicit CliListener(size_t total)
-      : total_(total), showProgress_(total > 1 && isatty(fileno(stderr))) {}
+  CliListener(size_t total, InputKind input)
+      : total_(total),
+        input_(input),
+        showProgress_(total > 1 && isatty(fileno(stderr))) {}
 
   bool anyWriteFailed() const { return anyWriteFailed_; }
 
@@ -196,11 +232,21 @@ class CliListener : public BatchListener {
       const auto n = static_cast<unsigned long long>(set.droppedLines);
       Note(Format(
           TrPlural("%s:%lld: %llu line without a valid record skipped "
-                   "(the first here)",
+                   "(the first here: %s)",
                    "%s:%lld: %llu lines without a valid record skipped "
-                   "(the first here)",
+                   "(the first here: %s)",
                    n),
-          path.c_str(), static_cast<long long>(set.firstDroppedLine), n));
+          path.c_str(), static_cast<long long>(set.firstDroppedLine), n,
+          DropReasonText(set.firstDropReason)));
+    }
+    // A file without records still gets its picture of one black pixel,
+    // but never in silence; lines that look like grid text point to --xyz.
+    if (set.count == 0) {
+      Note(input_ == InputKind::kStrict && set.gridTextSeen
+               ? Format(_("%s: no records read; the lines look like grid "
+                          "text (try --xyz)"),
+                        path.c_str())
+               : Format(_("%s: no records read"), path.c_str()));
     }
     if (set.moreRecords) {
       Note(Format(_("%s: more than %d records; only the first %d were read"),
@@ -214,6 +260,7 @@ class CliListener : public BatchListener {
 
  private:
   size_t total_;
+  InputKind input_;
   size_t index_ = 0;
   bool showProgress_;
   bool anyWriteFailed_ = false;
@@ -228,7 +275,7 @@ int Run(int argc, char** argv) {
   // An interrupted write leaves no half picture behind.
   RemoveTemporaryFilesOnSignals();
   TerminalPrompter prompter(arguments.overwrite);
-  CliListener listener(arguments.files.size());
+  CliListener listener(arguments.files.size(), arguments.options.input);
   const bool completed =
       ConvertFiles(arguments.files, arguments.options, SystemFileSystem(),
                    prompter, &listener);
