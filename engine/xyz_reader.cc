@@ -29,7 +29,7 @@ namespace {
 constexpr char kCtrlZ = 0x1A;
 constexpr size_t kBlockSize = 1 << 20;
 // A longer line is no record of grid text; it is dropped unread.
-constexpr size_t kMaxLineLength = 64 * 1024;
+constexpr size_t kMaxLineLength = size_t{64} * 1024;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
