@@ -47,7 +47,9 @@ std::string Format(const char* format, ...)
 }  // namespace cli
 }  // namespace plotmere
 
-// Marks a message for the catalogue.
+// Marks a message for the catalogue: gettext's own name for it, which
+// xgettext looks for (check_messages.sh).
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 #define _(english) ::plotmere::cli::Tr(english)
 
 #endif  // PLOTMERE_CLI_MESSAGES_H_

@@ -143,7 +143,7 @@ TEST(SystemFileSystem, TemporaryFileNeverFollowsALink) {
   WriteFile(victim, "precious");
   const std::string target = dir.Path("a.bmp");  // two random letters: 1296 names
   std::vector<std::string> names;
-  for (uint64_t n = 0; n < 36 * 36; ++n) {
+  for (uint64_t n = 0; n < uint64_t{36} * 36; ++n) {
     names.push_back(TemporaryNameCandidate(target, dir.path().size() + 1, n));
   }
   const std::string free = names[777];
