@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -409,6 +410,10 @@ TEST(ReadSamples, LongRunsStreamThroughTheBuffer) {
   struct Case {
     std::string value;
     const char* why;
+    // The nearest double where the C library of a target is known to miss
+    // it (MinGW's strtod loses the exponent of a million digits); else
+    // strtod's.
+    std::optional<double> exact = std::nullopt;
   };
   const Case cases[] = {
       {"1" + zeros, "a million integer digits: infinity"},
@@ -418,13 +423,14 @@ TEST(ReadSamples, LongRunsStreamThroughTheBuffer) {
       {tie + "." + std::string(1000, '0') + "1", "a non-zero digit far behind breaks the tie"},
       {tie + std::string(800, '0') + "e-800", "800 zeros taken back by the exponent"},
       {tie + std::string(800, '0') + "1e-801", "and one digit past the kept ones"},
-      {"0." + zeros + "9007199254740993e1048576", "leading fraction zeros"},
-      {"1" + zeros + "e-1048500", "a long integer scaled down"},
+      {"0." + zeros + "9007199254740993e1048576", "leading fraction zeros",
+       0.9007199254740993},
+      {"1" + zeros + "e-1048500", "a long integer scaled down", 1e76},
       {"123456789012345678901234567890e-10", "thirty digits"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    const double want = strtod(c.value.c_str(), nullptr);
+    const double want = c.exact ? *c.exact : strtod(c.value.c_str(), nullptr);
     const std::string text =
         "1,2,3" + lineFeeds + "4," + blanks + "5," + c.value + "\n" + blanks + "-" + c.value +
         ",6,7\n8,9,10\n";
