@@ -9,10 +9,10 @@
 //
 // A data file that cannot be read, a record of grid text off its grid, a
 // picture wider or higher than 4096 pixels, or memory that cannot be had
-// ends the batch; the pictures written
-// before stay written. An existing picture is replaced only after the user
-// said Yes, and only once the new one is complete and on the disk: a failed
-// write leaves the old file as it was, is told, and the batch goes on.
+// ends the batch; the pictures written before stay written. An existing
+// picture is replaced only after the user said Yes, and only once the new
+// one is complete and on the disk: a failed write leaves the old file as it
+// was, is told, and the batch goes on.
 #ifndef PLOTMERE_ENGINE_BATCH_RUN_H_
 #define PLOTMERE_ENGINE_BATCH_RUN_H_
 

@@ -42,8 +42,9 @@ enum class DropReason : uint8_t {
 struct SampleSet {
   /// The open data file. Set by the batch before the mode choice.
   FILE* file = nullptr;
-  /// x and y of record i at entry i. Entries at and above `count` hold what
-  /// an earlier file or the zero fill left there.
+  /// x and y of record i at entry i (from the grid text reader, its column
+  /// and row: xyz_reader.h). Entries at and above `count` hold what an
+  /// earlier file or the zero fill left there.
   int32_t* xs = nullptr;
   int32_t* ys = nullptr;
   /// values[0]: the single value, or red; values[1]: green; values[2]: blue
