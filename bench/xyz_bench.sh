@@ -15,7 +15,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-3}
-data=${BENCH_DATA_DIR:-${TMPDIR:-/tmp}/plotmere-bench}
+# A folder of its own: run_bench.sh may convert its sets at the same time.
+data=${XYZ_BENCH_DATA_DIR:-${TMPDIR:-/tmp}/plotmere-xyz-bench}
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
