@@ -36,6 +36,13 @@ const char* Usage() {
            "Options:\n"
            "  -n, --normalize        scale each grey file's value range onto 0 "
            "... 255\n"
+           "      --xyz              read grid text as grid exports write it: "
+           "fields\n"
+           "                         separated by blanks, commas or semicolons "
+           "(decimal\n"
+           "                         commas too), a header naming the columns, "
+           "decimal\n"
+           "                         coordinates on a regular grid\n"
            "  -f, --format FORMAT    bmp (the default) or png\n"
            "  -c, --colormap MAP     the colours of single-value files: grey "
            "(the\n"
@@ -222,6 +229,8 @@ int ParseArguments(int argc, char** argv, Arguments* arguments) {
         optionsEnded = true;
       } else if (arg == "-n" || arg == "--normalize") {
         options.normalize = true;
+      } else if (arg == "--xyz") {
+        options.input = InputKind::kXyz;
       } else if (arg == "-y" || arg == "--yes") {
         yes = true;
       } else if (arg == "--no-clobber") {
@@ -315,11 +324,37 @@ class TerminalPrompter : public Prompter {
   Overwrite overwrite_;
 };
 
+// Why the reader dropped a line, in words that follow "the first here: ".
+const char* DropReasonText(DropReason reason) {
+  switch (reason) {
+    case DropReason::kCoordinateNotInteger:
+      return _("x or y is not an integer");
+    case DropReason::kCoordinateFraction:
+      return _("x or y has a fraction");
+    case DropReason::kCoordinateOutOfRange:
+      return _("x or y is beyond the 32-bit range");
+    case DropReason::kCoordinateNotNumber:
+      return _("x or y is not a number");
+    case DropReason::kValueNotNumber:
+      return _("a value is not a number");
+    case DropReason::kNoComma:
+      return _("no comma after a number");
+    case DropReason::kTooFewFields:
+      return _("too few fields");
+    case DropReason::kTooManyFields:
+      return _("too many fields");
+    case DropReason::kNone:
+      break;
+  }
+  return "?";
+}
+
 // The front end's own notes on what the batch did.
 class CliListener : public BatchListener {
  public:
   CliListener(size_t total, const ConvertOptions& options)
       : total_(total),
+        input_(options.input),
         showProgress_(total > 1 && isatty(fileno(stderr))),
         colourMapped_(options.colourMap != ColourMap::kGrey) {}
 
@@ -338,11 +373,21 @@ class CliListener : public BatchListener {
       const auto n = static_cast<unsigned long long>(set.droppedLines);
       Note(Format(
           TrPlural("%s:%lld: %llu line without a valid record skipped "
-                   "(the first here)",
+                   "(the first here: %s)",
                    "%s:%lld: %llu lines without a valid record skipped "
-                   "(the first here)",
+                   "(the first here: %s)",
                    n),
-          path.c_str(), static_cast<long long>(set.firstDroppedLine), n));
+          path.c_str(), static_cast<long long>(set.firstDroppedLine), n,
+          DropReasonText(set.firstDropReason)));
+    }
+    // A file without records still gets its picture of one black pixel,
+    // but never in silence; lines that look like grid text point to --xyz.
+    if (set.count == 0) {
+      Note(input_ == InputKind::kStrict && set.gridTextSeen
+               ? Format(_("%s: no records read; the lines look like grid "
+                          "text (try --xyz)"),
+                        path.c_str())
+               : Format(_("%s: no records read"), path.c_str()));
     }
     if (set.moreRecords) {
       Note(Format(_("%s: more than %d records; only the first %d were read"),
@@ -361,6 +406,7 @@ class CliListener : public BatchListener {
 
  private:
   size_t total_;
+  InputKind input_;
   size_t index_ = 0;
   bool showProgress_;
   bool colourMapped_;

@@ -84,6 +84,10 @@ std::string FailureLine(const Failure& failure) {
     case FailureReason::kCannotWrite:
       return hasWhy ? Format(_("%s: cannot write the picture: %s"), path, why)
                     : Format(_("%s: cannot write the picture"), path);
+    case FailureReason::kOffGrid:
+      return Format(_("%s:%lld: a record off the grid: a coordinate lies more "
+                      "than a tenth of a step from every grid line"),
+                    path, static_cast<long long>(failure.line));
   }
   return path;
 }

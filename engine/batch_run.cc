@@ -7,6 +7,7 @@
 #include "engine/png_writer.h"
 #include "engine/raster_fill.h"
 #include "engine/raster_image.h"
+#include "engine/xyz_reader.h"
 
 namespace plotmere {
 
@@ -108,11 +109,23 @@ FailureReason ReasonOf(ReadStatus status) {
       return FailureReason::kCannotOpen;
     case ReadStatus::kCannotReadTwice:
       return FailureReason::kCannotReadTwice;
+    case ReadStatus::kOffGrid:
+      return FailureReason::kOffGrid;
     case ReadStatus::kOk:
     case ReadStatus::kCannotRead:
       break;
   }
   return FailureReason::kCannotRead;
+}
+
+// Reads the data file `path` into `set` the way the run's options say.
+// On failure fills *failure (but for its reason) and returns the status.
+ReadStatus ReadInput(const std::string& path, const ConvertOptions& options,
+                     SampleSet* set, Failure* failure, ReadObserver* observer) {
+  if (options.input == InputKind::kXyz) {
+    return ReadXyzFile(path, set, &failure->systemError, &failure->line);
+  }
+  return ReadDataFile(path, set, &failure->systemError, observer);
 }
 
 }  // namespace
@@ -230,10 +243,11 @@ bool ConvertFiles(const std::vector<std::string>& paths,
   PagePreparer preparer;
   for (const std::string& path : paths) {
     if (listener != nullptr) listener->FileStarted(path);
-    std::string error;
-    const ReadStatus status = ReadDataFile(path, &set, &error, &preparer);
+    Failure failure{FailureReason::kCannotRead, path, "", 0};
+    const ReadStatus status = ReadInput(path, options, &set, &failure, &preparer);
     if (status != ReadStatus::kOk) {
-      prompter.ShowFailure({ReasonOf(status), path, error});
+      failure.reason = ReasonOf(status);
+      prompter.ShowFailure(failure);
       return false;
     }
     if (listener != nullptr) listener->FileRead(path, set);

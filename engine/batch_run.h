@@ -9,13 +9,16 @@
 // failure and asks before a picture is replaced. It keeps no state between
 // calls, so batches may run side by side.
 //
-// A data file that cannot be read, a picture wider or higher than 4096
-// pixels, or memory that cannot be had ends the batch; the pictures written
-// before stay written. An existing picture is replaced only after the user
-// said Yes, and only once the new one is complete and on the disk: a failed
-// write leaves the old file as it was, is told, and the batch goes on.
+// A data file that cannot be read, a record of grid text off its grid, a
+// picture wider or higher than 4096 pixels, or memory that cannot be had
+// ends the batch; the pictures written before stay written. An existing
+// picture is replaced only after the user said Yes, and only once the new
+// one is complete and on the disk: a failed write leaves the old file as it
+// was, is told, and the batch goes on.
 #ifndef PLOTMERE_ENGINE_BATCH_RUN_H_
 #define PLOTMERE_ENGINE_BATCH_RUN_H_
+
+#include <stdint.h>
 
 #include <string>
 #include <vector>
@@ -28,10 +31,18 @@ namespace plotmere {
 
 class PagePreparer;
 
+/// How the data files of a run are read.
+enum class InputKind {
+  kStrict,  ///< x,y,value lines with integer coordinates (sample_set.h)
+  kXyz,     ///< grid text: any separator, decimal coordinates (xyz_reader.h)
+};
+
 /// What may vary from one run to the next. The defaults give today's
-/// pictures byte for byte: grey BMP files beside the data, black where no
-/// record lands.
+/// pictures byte for byte: strict data files, grey BMP files beside them,
+/// black where no record lands.
 struct ConvertOptions {
+  /// How every data file of the run is read.
+  InputKind input = InputKind::kStrict;
   /// Scale each single-value file's value range onto 0 ... 255.
   bool normalize = false;
   PictureFormat format = PictureFormat::kBmp;
@@ -56,6 +67,7 @@ enum class FailureReason {
   kTooLarge,         ///< the picture would be wider or higher than 4096
   kNoMemory,         ///< no memory for the sample arrays or the picture
   kCannotWrite,      ///< the picture could not be written; the batch goes on
+  kOffGrid,          ///< grid text: a record lies off the grid (at `line`)
 };
 
 /// True for the failures that end the batch: all but kCannotWrite.
@@ -72,6 +84,8 @@ struct Failure {
   /// The system's own words for the cause, where it gave some
   /// ("No space left on device"); else empty.
   std::string systemError;
+  /// The line of the data file concerned (kOffGrid), from 1; else 0.
+  int64_t line = 0;
 };
 
 /// How the batch reaches the user. Each front end supplies its own: message

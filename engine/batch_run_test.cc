@@ -550,10 +550,50 @@ TEST_F(BatchRunTest, BatchesRunSideBySide) {
   EXPECT_EQ(static_cast<uint8_t>(Contents(c + ".bmp")[26]), 7);
 }
 
+// Grid text through the batch: read by the grid reader, drawn by the same
+// fill and writer, its failures told like the others.
+TEST_F(BatchRunTest, GridText) {
+  ConvertOptions xyz;
+  xyz.input = InputKind::kXyz;
+  // The 2 x 2 picture of TwoByTwoBmp, as grid text: red bottom left, green
+  // bottom right, blue top left, white top right.
+  const std::string grid = Data("rgb.xyz",
+                                "y;x;r;g;b\n"
+                                "440.5;10,25;0;0;255\n440.5;10,75;255;255;255\n"
+                                "439.5;10,25;255;0;0\n439.5;10,75;0;255;0\n");
+  const std::string after = Data("after.xyz", "0 0 1\n");
+  EXPECT_TRUE(ConvertFiles({grid, after}, xyz, files_, prompter_));
+  EXPECT_EQ(testing::Hex(Contents(grid + ".bmp")), testing::Hex(testing::TwoByTwoBmp()));
+  EXPECT_TRUE(prompter_.failures.empty());
+
+  const std::string off = Data("off.xyz", "0 0 1\n250 0 1\n500 0 1\n600 0 1\n"
+                                          "750 0 1\n1000 0 1\n");
+  std::filesystem::remove(after + ".bmp");
+  EXPECT_FALSE(ConvertFiles({off, after}, xyz, files_, prompter_));
+  ExpectOneFailure(FailureReason::kOffGrid, off);
+  EXPECT_EQ(prompter_.failures[0].line, 4);
+  EXPECT_FALSE(FileExists(off + ".bmp"));
+  EXPECT_FALSE(FileExists(after + ".bmp")) << "the batch stopped";
+
+  prompter_.failures.clear();
+  std::string wide;
+  for (int i = 0; i <= 4096; ++i) wide += std::to_string(i * 0.5) + " 0 1\n";
+  const std::string large = Data("large.xyz", wide);
+  EXPECT_FALSE(ConvertFiles({large, after}, xyz, files_, prompter_));
+  ExpectOneFailure(FailureReason::kTooLarge, large);
+  EXPECT_FALSE(FileExists(large + ".bmp"));
+
+  prompter_.failures.clear();
+  EXPECT_FALSE(ConvertFiles({dir_.Path("missing.xyz")}, xyz, files_, prompter_));
+  ExpectOneFailure(FailureReason::kCannotOpen, dir_.Path("missing.xyz"));
+  EXPECT_FALSE(prompter_.failures[0].systemError.empty());
+}
+
 class RecordingListener : public BatchListener {
  public:
   void FileStarted(const std::string& path) override { events.push_back("start " + path); }
   void FileRead(const std::string& path, const SampleSet& set) override {
+    sets.push_back(set);
     events.push_back("read " + path + " dropped " +
                      std::to_string(set.droppedLines) + " first " +
                      std::to_string(set.firstDroppedLine));
@@ -562,6 +602,7 @@ class RecordingListener : public BatchListener {
     events.push_back("done " + name + " " + std::to_string(static_cast<int>(outcome)));
   }
   std::vector<std::string> events;
+  std::vector<SampleSet> sets;  // the notes as each file left them
 };
 
 TEST_F(BatchRunTest, ListenerHearsEachFile) {
@@ -575,6 +616,21 @@ TEST_F(BatchRunTest, ListenerHearsEachFile) {
       "start " + a, "read " + a + " dropped 1 first 2", "done " + a + ".bmp 0",
       "start " + b, "read " + b + " dropped 0 first 0", "done " + b + ".bmp 1"};
   EXPECT_EQ(listener.events, expected);
+}
+
+// A grid text file read in the strict mode drops every line, and says it
+// looked like grid text; its picture is the one black pixel of a file
+// without records.
+TEST_F(BatchRunTest, GridTextReadStrictly) {
+  const std::string grid = Data("grid.xyz", "0.5 0.5 10\n1.5 0.5 20\n");
+  RecordingListener listener;
+  EXPECT_TRUE(Convert({grid}, false, &listener));
+  ASSERT_EQ(listener.sets.size(), 1u);
+  EXPECT_EQ(listener.sets[0].count, 0);
+  EXPECT_EQ(listener.sets[0].droppedLines, 2);
+  EXPECT_EQ(listener.sets[0].firstDropReason, DropReason::kCoordinateFraction);
+  EXPECT_TRUE(listener.sets[0].gridTextSeen);
+  EXPECT_EQ(Contents(grid + ".bmp").size(), 30u);
 }
 
 }  // namespace

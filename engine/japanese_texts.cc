@@ -24,6 +24,12 @@ const char kExistsSuffix[] =
     "\x82\xAB\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H";
 const char kCannotWriteSuffix[] =
     "\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x81" "B";
+const char kOffGridPrefix[] =
+    "\x8Ai\x8Eq\x82\xA9\x82\xE7\x8AO\x82\xEA\x82\xBD\x83\x8C\x83R\x81[\x83h\x82"
+    "\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7 (";
+const char kOffGridSuffix[] =
+    " \x8Ds\x96\xDA)\x81" "B\x8F\x88\x97\x9D\x82\xF0\x92\x86\x92" "f\x82\xB5\x82\xDC"
+    "\x82\xB7\x81" "B";
 
 std::string FailureText(const Failure& failure) {
   switch (failure.reason) {
@@ -37,6 +43,8 @@ std::string FailureText(const Failure& failure) {
       return kOutOfMemory;
     case FailureReason::kCannotWrite:
       return failure.path + kCannotWriteSuffix;
+    case FailureReason::kOffGrid:
+      return kOffGridPrefix + std::to_string(failure.line) + kOffGridSuffix;
   }
   return kCannotOpen;
 }

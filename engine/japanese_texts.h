@@ -27,10 +27,14 @@ extern const char kOutOfMemory[];
 extern const char kExistsSuffix[];
 /// に書き込めません。 (after the picture's name)
 extern const char kCannotWriteSuffix[];
+/// 格子から外れたレコードがあります ( (before the line number)
+extern const char kOffGridPrefix[];
+///  行目)。処理を中断します。 (after the line number)
+extern const char kOffGridSuffix[];
 
 /// The text of the message box for `failure`: kCannotOpen, kCannotRead and
 /// kCannotReadTwice all read "cannot open the file"; kCannotWrite names the
-/// picture. The system's words are not part of it.
+/// picture; kOffGrid gives the line. The system's words are not part of it.
 std::string FailureText(const Failure& failure);
 
 /// "<pictureName>が存在します。上書きしますか？"

@@ -34,6 +34,12 @@ TEST(JapaneseTexts, Bytes) {
        "82 B7 82 A9 81 48"},
       {japanese::kCannotWriteSuffix,
        "82 C9 8F 91 82 AB 8D 9E 82 DF 82 DC 82 B9 82 F1 81 42"},
+      {japanese::kOffGridPrefix,
+       "8A 69 8E 71 82 A9 82 E7 8A 4F 82 EA 82 BD 83 8C 83 52 81 5B 83 68 82 AA "
+       "82 A0 82 E8 82 DC 82 B7 20 28"},
+      {japanese::kOffGridSuffix,
+       "20 8D 73 96 DA 29 81 42 8F 88 97 9D 82 F0 92 86 92 66 82 B5 82 DC 82 B7 "
+       "81 42"},
   };
   for (const auto& c : kCases) EXPECT_EQ(Hex(c.text), c.cp932);
 }
@@ -54,10 +60,13 @@ TEST(JapaneseTexts, FailureText) {
       {FailureReason::kNoMemory, "a.csv", japanese::kOutOfMemory},
       {FailureReason::kCannotWrite, "C:\\d\\a.csv.bmp",
        std::string("C:\\d\\a.csv.bmp") + japanese::kCannotWriteSuffix},
+      {FailureReason::kOffGrid, "a.xyz",
+       std::string(japanese::kOffGridPrefix) + "12" + japanese::kOffGridSuffix},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(static_cast<int>(c.reason));
-    EXPECT_EQ(japanese::FailureText({c.reason, c.path, "Disk full"}), c.expected);
+    EXPECT_EQ(japanese::FailureText({c.reason, c.path, "Disk full", 12}),
+              c.expected);
   }
   EXPECT_EQ(japanese::ReplaceQuestion("C:\\a.csv.bmp"),
             std::string("C:\\a.csv.bmp") + japanese::kExistsSuffix);

@@ -11,7 +11,8 @@
 // Both read a record to the same numbers: every value is the double nearest
 // to its decimal text, as the C library's strtod gives it.
 //
-// Internal to the engine: included by sample_reader.cc and its tests.
+// Internal to the engine: included by sample_reader.cc and its tests, and
+// by the grid text reader for its numbers (xyz_reader.cc).
 #ifndef PLOTMERE_ENGINE_RECORD_PARSER_H_
 #define PLOTMERE_ENGINE_RECORD_PARSER_H_
 
@@ -350,7 +351,8 @@ RecordStep ParseRecordAt(C& cursor, Fields* fields, int64_t* start,
     const char sign = cursor.Peek();
     if (sign == '-' || sign == '+') cursor.Advance();
     if (!IsDigit(cursor.Peek())) {
-      *why = DropReason::kCoordinateNotInteger;
+      *why = cursor.Peek() == '.' ? DropReason::kCoordinateFraction
+                                  : DropReason::kCoordinateNotInteger;
       return RecordStep::kBad;
     }
     cursor.While([](char b) { return b == '0'; });  // change nothing
@@ -372,7 +374,9 @@ RecordStep ParseRecordAt(C& cursor, Fields* fields, int64_t* start,
     *out = sign == '-' ? static_cast<int32_t>(0 - magnitude)
                        : static_cast<int32_t>(magnitude);
     if (cursor.Peek() != ',') {
-      *why = WhereACommaWasDue(cursor, DropReason::kCoordinateNotInteger);
+      *why = WhereACommaWasDue(cursor, cursor.Peek() == '.'
+                                           ? DropReason::kCoordinateFraction
+                                           : DropReason::kCoordinateNotInteger);
       return RecordStep::kBad;
     }
     cursor.Advance();

@@ -66,6 +66,7 @@ void ResetForFile(SampleSet* set, FILE* file) {
   set->firstDroppedLine = 0;
   set->firstDropReason = DropReason::kNone;
   set->moreRecords = false;
+  set->gridTextSeen = false;
 }
 
 void StoreBounds(const SampleBounds& bounds, int32_t count, SampleSet* set) {
@@ -345,6 +346,8 @@ void ReadRecords(BlockSource& source, SampleSet* set, ReadProgress* progress,
         *firstDropOffset = start;
         set->firstDropReason = why;
       }
+      set->gridTextSeen |= why == DropReason::kNoComma ||
+                           why == DropReason::kCoordinateFraction;
       if (!source.SkipPastLineFeed()) break;
       continue;
     }

@@ -472,8 +472,10 @@ TEST(ReadSamples, DropReasons) {
     DropReason why;
   } kCases[] = {
       {"x,y,value\n0,0,1\n", DropReason::kCoordinateNotInteger},
-      {"0.5,1,100\n", DropReason::kCoordinateNotInteger},
-      {"1,2.5,100\n", DropReason::kCoordinateNotInteger},
+      {"0.5,1,100\n", DropReason::kCoordinateFraction},
+      {"1,2.5,100\n", DropReason::kCoordinateFraction},
+      {".5,1,100\n", DropReason::kCoordinateFraction},
+      {"-.5,1,100\n", DropReason::kCoordinateFraction},
       {"1e3,2,100\n", DropReason::kCoordinateNotInteger},
       {"3000000000,1,1\n", DropReason::kCoordinateOutOfRange},
       {"1,-2147483649,1\n", DropReason::kCoordinateOutOfRange},
@@ -504,6 +506,34 @@ TEST(ReadSamples, DropReasons) {
   }
   ReadResult clean = ReadText("1,2,3\n");
   EXPECT_EQ(clean.set.firstDropReason, DropReason::kNone);
+}
+
+// Whether any dropped line looked like grid text (blanks or semicolons
+// between numbers, coordinates with a fraction), also after a first drop
+// for another reason, for the hint that points to --xyz.
+TEST(ReadSamples, GridTextSeen) {
+  static const struct {
+    const char* text;
+    bool seen;
+  } kCases[] = {
+      {"1 2 3\n", true},
+      {"440690.000\t3751320.000\t107\n", true},
+      {"0,5;1;100\n", true},
+      {"1.0,2.0,3\n", true},
+      {"x y z\n0.5 1.5 3\n", true},
+      {"x,y,value\n1,2,abc\n", false},
+      {"1,2\n1,2,3,4\n", false},
+      {"1,2,3\n", false},
+      {"", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    for (size_t blockSize : kBlockSizes) {
+      ReadResult r = ReadText(c.text, blockSize);
+      ASSERT_TRUE(r.ok);
+      EXPECT_EQ(r.set.gridTextSeen, c.seen) << "block size " << blockSize;
+    }
+  }
 }
 
 // The reader stops at the capacity and says that more followed.

@@ -27,8 +27,10 @@ constexpr int32_t kSampleCapacity = 1 << 24;
 /// wrong.
 enum class DropReason : uint8_t {
   kNone,
-  kCoordinateNotInteger,  ///< x or y missing, or with a fraction ("1.5")
+  kCoordinateNotInteger,  ///< x or y missing, or no integer ("x", "1e3")
+  kCoordinateFraction,    ///< x or y with a fraction ("1.5", ".5")
   kCoordinateOutOfRange,  ///< x or y beyond the 32-bit range
+  kCoordinateNotNumber,   ///< grid text: x or y missing, or not a number
   kValueNotNumber,        ///< a value that is no number ("abc", "inf")
   kNoComma,               ///< a blank, semicolon or the like after a number
   kTooFewFields,          ///< the line ended before the record's last value
@@ -40,8 +42,9 @@ enum class DropReason : uint8_t {
 struct SampleSet {
   /// The open data file. Set by the batch before the mode choice.
   FILE* file = nullptr;
-  /// x and y of record i at entry i. Entries at and above `count` hold what
-  /// an earlier file or the zero fill left there.
+  /// x and y of record i at entry i (from the grid text reader, its column
+  /// and row: xyz_reader.h). Entries at and above `count` hold what an
+  /// earlier file or the zero fill left there.
   int32_t* xs = nullptr;
   int32_t* ys = nullptr;
   /// values[0]: the single value, or red; values[1]: green; values[2]: blue
@@ -79,6 +82,9 @@ struct SampleSet {
   DropReason firstDropReason = DropReason::kNone;
   /// True when text follows the last record that the capacity allowed.
   bool moreRecords = false;
+  /// True when a dropped line looked like grid text: a blank or semicolon
+  /// where a comma was due (kNoComma), or a coordinate with a fraction.
+  bool gridTextSeen = false;
 };
 
 /// The bounds of the coordinates and the range of the first value, taken in
@@ -110,7 +116,7 @@ bool AllocateSampleArrays(SampleSet* set);
 void FreeSampleArrays(SampleSet* set);
 
 /// Resets the per-file fields before a new file: `file` = file; width,
-/// height, minX, minY, minValue and the reader's notes = 0.
+/// height, minX, minY, minValue and the reader's notes = 0 (false).
 void ResetForFile(SampleSet* set, FILE* file);
 
 /// The mode choice. Reads the first line of `set->file` (up to and with its
@@ -205,6 +211,7 @@ enum class ReadStatus {
   kCannotRead,       ///< a read error
   kCannotReadTwice,  ///< a pipe or terminal: the mode choice reads the first
                      ///< line, and the reader reads it again
+  kOffGrid,          ///< grid text: a record off the grid (xyz_reader.h)
 };
 
 /// One data file on its way into a SampleSet: opened in binary mode, the

@@ -28,6 +28,25 @@ run() {  # run ARGS...: runs the cli with no terminal, sets $status, $out, $err
 }
 
 hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
+# pixels PICTURE: its pixels, bottom row first, rows parted by " / "; a grey
+# pixel as its level, any other as rrggbb.
+pixels() {
+  od -An -tu1 -v "$1" | tr -s ' \n' '\n' | sed '/^$/d' | awk '
+    { b[NR - 1] = $1 }
+    END {
+      w = b[18] + 256 * b[19]; h = b[20] + 256 * b[21]
+      stride = int((3 * w + 3) / 4) * 4; out = ""
+      for (r = 0; r < h; r++) {
+        if (r > 0) out = out " /"
+        for (c = 0; c < w; c++) {
+          i = 26 + r * stride + 3 * c
+          if (b[i] == b[i + 1] && b[i + 1] == b[i + 2]) out = out " " b[i]
+          else out = out sprintf(" %02x%02x%02x", b[i + 2], b[i + 1], b[i])
+        }
+      }
+      print substr(out, 2)
+    }'
+}
 mode() { stat -c %a "$1"; }
 temporaries() { find . -maxdepth 1 -name '~pm*' | wc -l; }
 
@@ -131,11 +150,80 @@ check "a picture too large exits 1" test "$status" -eq 1
 check "the message says so" grep -q '^plotmere-cli: wide.csv: the picture would be wider or higher than 4096 pixels$' err.txt
 check "nothing is written for it" test ! -e wide.csv.bmp
 
-# Lines that hold no record are dropped and told.
+# Lines that hold no record are dropped and told, with why the first was.
 printf 'x,y,value\n0,0,1\nbad line\n1,1,2\n' > header.csv
 run header.csv
 check "dropped lines are no failure" test "$status" -eq 0
-check "the note names file, line and count" grep -q '^plotmere-cli: header.csv:1: 2 lines' err.txt
+check "the note names file, line, count and why" grep -q '^plotmere-cli: header.csv:1: 2 lines without a valid record skipped (the first here: x or y is not an integer)$' err.txt
+
+# A file from which no record was read: its one black pixel is written, and
+# a note says so; where its lines look like grid text, it points to --xyz.
+while IFS='|' read -r name text reason hint; do
+  printf -- "$text" > "$name"
+  run -y "$name"
+  check "$name: no records is no failure" test "$status" -eq 0
+  check "$name: the picture is one pixel" test "$(wc -c < "$name.bmp")" -eq 30
+  if [ -n "$reason" ]; then
+    check "$name: why its first line was dropped" grep -q "^plotmere-cli: $name:1: .* skipped (the first here: $reason)\$" err.txt
+  fi
+  if [ "$hint" = hint ]; then
+    check "$name: the note points to --xyz" grep -q "^plotmere-cli: $name: no records read; the lines look like grid text (try --xyz)\$" err.txt
+  else
+    check "$name: the note says no records" grep -q "^plotmere-cli: $name: no records read\$" err.txt
+  fi
+done <<'END'
+blanks.txt|440690 3751320 12\n440750 3751320 14\n|no comma after a number|hint
+fraction.csv|0.5,0.5,10\n1.5,0.5,20\n|x or y has a fraction|hint
+semicolons.csv|0,5;1;100\n1,5;1;50\n|no comma after a number|hint
+headed.txt|x y z\n0.5 0.5 10\n|x or y is not an integer|hint
+words.csv|x,y,value\n1,2,abc\n|x or y is not an integer|
+short.csv|1,2\n3,4\n|too few fields|
+empty.csv|||
+END
+
+# --xyz: grid text as grid exports write it, each shape to its grey levels.
+while IFS='|' read -r name options text expected; do
+  printf -- "$text" > "$name"
+  # shellcheck disable=SC2086
+  run -y --xyz $options "$name"
+  check "--xyz $name converts" test "$status" -eq 0
+  check "--xyz $name: nothing to say" test ! -s err.txt
+  check "--xyz $name: $expected" test "$(pixels "$name.bmp")" = "$expected"
+done <<'END'
+blanks.xyz||0 0 10\n1 0 20\n0 1 30\n1 1 40\n|10 20 / 30 40
+tabs.xyz||# made by hand\n\n0\t0\t10\n\n1\t0\t20\n|10 20
+commas.xyz||0,0,10\n0.5,0,20\n1,0,30\n|10 20 30
+semicolons.xyz||0,5;1;100\n1,5;1;50\n0,5;2;25,5\n|100 50 / 25 0
+decimal-commas.xyz||0,5 1 100\n1,5 1 50\n|100 50
+crlf.xyz||0 0 10\r\n1 0 20\r\n|10 20
+reordered.xyz||Y X Z\n10 0 1\n10 1 2\n20 0 3\n|1 2 / 3 0
+named.xyz||"lon";"lat";"value"\n1;50;7\n2;50;8\n|7 8
+step250.xyz||1000 5000 7\n1250 5000 8\n1750 5000 9\n|7 8 0 9
+utm.xyz||440690 3751380 1\n440750 3751380 2\n440809.999 3751380 3\n440870 3751380 4\n440690 3751320 5\n440750 3751320 6\n440810 3751320 7\n440870.001 3751320 8\n|5 6 7 8 / 1 2 3 4
+centres.xyz||-0.5 -0.5 1\n0.5 -0.5 2\n-0.5 0.5 3\n0.5 0.5 4\n|1 2 / 3 4
+negative.xyz||0 0 -4900\n1 0 -4800\n2 0 -4645\n|0 100 255
+normalized.xyz|-n|0 0 -4900\n1 0 -4850\n2 0 -4800\n|0 127 255
+colours.xyz||0 0 255 0 0\n1 0 0 255 0\n0 1 0 0 255\n1 1 255 255 255\n|ff0000 00ff00 / 0000ff 255
+missing.xyz||0 0 nan\n1 0 5\n|0 5
+END
+
+# --xyz: a record off the grid stops the batch, naming its line; so does a
+# grid too large for a picture.
+printf '0 0 1\n250 0 1\n500 0 1\n600 0 1\n750 0 1\n1000 0 1\n' > off.xyz
+rm -f later.csv.bmp
+run -y --xyz off.xyz later.csv
+check "--xyz: a record off the grid exits 1" test "$status" -eq 1
+check "--xyz: the message names file and line" grep -q '^plotmere-cli: off.xyz:4: a record off the grid: a coordinate lies more than a tenth of a step from every grid line$' err.txt
+check "--xyz: nothing is written for it" test ! -e off.xyz.bmp
+check "--xyz: files after the stop are not converted" test ! -e later.csv.bmp
+awk 'BEGIN { for (i = 0; i <= 4096; i++) printf "%.1f 0 1\n", i / 2 }' > large.xyz
+run -y --xyz large.xyz
+check "--xyz: a grid of 4097 columns exits 1" test "$status" -eq 1
+check "--xyz: the message says so" grep -q '^plotmere-cli: large.xyz: the picture would be wider or higher than 4096 pixels$' err.txt
+printf 'x y z\n' > nothing.xyz
+run -y --xyz nothing.xyz
+check "--xyz: a file without records is no failure" test "$status" -eq 0
+check "--xyz: but it is told" grep -q '^plotmere-cli: nothing.xyz: no records read$' err.txt
 
 # A picture that cannot be written: a folder stands in its way.
 printf '0,0,1\n' > blocked.csv
@@ -443,8 +531,20 @@ if [ -d "$locales/ja_JP.UTF-8" ] && [ -d "$locales/de_DE.UTF-8" ]; then
   in_locale ja_JP.UTF-8 "$cli" missing.csv </dev/null >out.txt 2>err.txt
   check "Japanese: the failure" grep -q '^plotmere-cli: missing.csv: ファイルが開けません (.*)。処理を中断します。$' err.txt
   in_locale ja_JP.UTF-8 "$cli" header.csv </dev/null >out.txt 2>err.txt
-  check "Japanese: the note" grep -q '^plotmere-cli: header.csv:1: 有効なレコードのない 2 行を読み飛ばしました' err.txt
+  check "Japanese: the note" grep -q '^plotmere-cli: header.csv:1: 有効なレコードのない 2 行を読み飛ばしました (最初の行はここ: x か y が整数でない)$' err.txt
   check "Japanese: the kept picture" grep -q 'header.csv.bmpが存在します。' err.txt
+  in_locale ja_JP.UTF-8 "$cli" -y blanks.txt </dev/null >out.txt 2>err.txt
+  check "Japanese: why a line of grid text was dropped" grep -q '^plotmere-cli: blanks.txt:1: 有効なレコードのない 2 行を読み飛ばしました (最初の行はここ: 数の後にカンマがない)$' err.txt
+  check "Japanese: no records, try --xyz" grep -q '^plotmere-cli: blanks.txt: レコードを 1 件も読めませんでした。行は格子データのテキストのようです (--xyz を試してください)$' err.txt
+  in_locale ja_JP.UTF-8 "$cli" -y empty.csv </dev/null >out.txt 2>err.txt
+  check "Japanese: no records" grep -q '^plotmere-cli: empty.csv: レコードを 1 件も読めませんでした$' err.txt
+  in_locale ja_JP.UTF-8 "$cli" -y --xyz off.xyz </dev/null >out.txt 2>err.txt
+  check "Japanese: a record off the grid" grep -q '^plotmere-cli: off.xyz:4: 格子から外れたレコードがあります (座標が格子線から刻みの 1/10 を超えて離れています)。処理を中断します。$' err.txt
+  in_locale ja_JP.UTF-8 "$cli" --help </dev/null >out.txt 2>err.txt
+  check "Japanese: --xyz in the help" grep -q '^      --xyz              格子データの書き出しの形のテキストを読む' out.txt
+  # Grid text reads the same in a decimal comma locale.
+  in_locale de_DE.UTF-8 "$cli" -y --xyz utm.xyz semicolons.xyz </dev/null >out.txt 2>err.txt
+  check "de_DE: --xyz, the same grey levels" test "$(pixels utm.xyz.bmp) | $(pixels semicolons.xyz.bmp)" = "5 6 7 8 / 1 2 3 4 | 100 50 / 25 0"
   in_locale ja_JP.UTF-8 "$cli" --help </dev/null >out.txt 2>err.txt
   check "Japanese: the help" grep -q '^使い方: plotmere-cli' out.txt
   in_locale ja_JP.UTF-8 "$cli" --bogus </dev/null >out.txt 2>err.txt

@@ -1,0 +1,95 @@
+// libFuzzer target of the grid text reader.
+//
+// Each input is a grid text file, read with a capacity picked from its
+// bytes (so that the capacity is reached now and then). The result must be
+// kOk, or kOffGrid naming a line of the input, and keep what the rest of
+// the engine relies on: count within the capacity, width and height at
+// least 1, minX = minY = 0, every record inside the picture when the
+// picture is not too large, no NaN value, the value range around every
+// first value. Any breach prints what differs and aborts, which libFuzzer
+// reports as a crash and saves the input.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/raster_image.h"
+#include "engine/sample_set.h"
+#include "engine/xyz_reader.h"
+
+namespace {
+
+using plotmere::SampleSet;
+
+SampleSet& Samples() {
+  static plotmere::SampleArrays* arrays = [] {
+    auto* a = new plotmere::SampleArrays;  // kept to the end of the process
+    if (!a->Allocate()) {
+      fprintf(stderr, "cannot allocate the sample arrays\n");
+      abort();
+    }
+    return a;
+  }();
+  return arrays->set();
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+  fprintf(stderr, "xyz_reader_fuzz: %s\n", what.c_str());
+  abort();
+}
+
+std::string CheckInvariants(const SampleSet& s, int32_t capacity) {
+  if (s.count < 0 || s.count > capacity) return "count out of range";
+  if (s.width < 1 || s.height < 1) return "width or height below 1";
+  if (s.minX != 0 || s.minY != 0) return "minX or minY not 0";
+  if (s.minValue > 0) return "minValue above 0";
+  if (s.width > plotmere::kMaxPictureSide ||
+      s.height > plotmere::kMaxPictureSide) {
+    return "";  // the size check stops it; columns and rows are not set
+  }
+  for (int32_t i = 0; i < s.count; ++i) {
+    if (s.xs[i] < 0 || s.xs[i] >= s.width || s.ys[i] < 0 ||
+        s.ys[i] >= s.height) {
+      return "record " + std::to_string(i) + " outside the picture";
+    }
+    for (int c = 0; c < (s.threeChannel ? 3 : 1); ++c) {
+      if (std::isnan(s.values[c][i])) {
+        return "record " + std::to_string(i) + ": NaN";
+      }
+    }
+    const int32_t t = plotmere::TruncateToInt32(s.values[0][i]);
+    if (std::min(t, 0) < s.minValue) return "minValue above a value";
+    if (t > s.maxValue) return "maxValue below a value";
+  }
+  return "";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  int32_t capacity = plotmere::kSampleCapacity;
+  if (size > 0 && data[0] % 4 == 0) capacity = 1 + data[size - 1] % 8;
+  // The reader only reads; fmemopen wants a writable pointer all the same.
+  FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+  if (file == nullptr) Fail("fmemopen failed");
+
+  SampleSet& set = Samples();
+  plotmere::ResetForFile(&set, file);
+  int64_t line = 0;
+  const plotmere::ReadStatus status = plotmere::ReadXyz(&set, &line, capacity);
+  fclose(file);
+  set.file = nullptr;
+  if (status == plotmere::ReadStatus::kOffGrid) {
+    const int64_t lines = std::count(data, data + size, '\n') + 1;
+    if (line < 1 || line > lines) Fail("off the grid on no line of the input");
+    return 0;
+  }
+  if (status != plotmere::ReadStatus::kOk) Fail("the reader failed");
+  const std::string problem = CheckInvariants(set, capacity);
+  if (!problem.empty()) Fail(problem);
+  return 0;
+}
