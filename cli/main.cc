@@ -138,7 +138,7 @@ Match MatchValue(const ValueOption& option, int argc, char** argv, int* i,
   }
   if (option.shortName != nullptr && arg.size() > 2 &&
       arg.compare(0, 2, option.shortName) == 0) {
-    *typed = option.shortName;
+    typed->assign(arg, 0, 2);  // the short option is the first two bytes
     *value = arg.substr(2);
     return Match::kValue;
   }
