@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds the sample reader's libFuzzer target with clang, AddressSanitizer
-# and UndefinedBehaviorSanitizer in build/fuzz, and runs it from the
-# committed corpus (fuzz/corpus). New inputs it finds go to
-# build/fuzz/corpus; a crash or a difference from the reference reader is
-# saved as build/fuzz/crash-* (or leak-*, timeout-*) and ends the run with a
-# non-zero status. Its output goes to build/fuzz/fuzz.log; the end of it is
-# shown.
+# Builds the readers' libFuzzer targets with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer in build/fuzz, and runs each from its committed
+# corpus (fuzz/corpus for the strict reader, fuzz/xyz_corpus for the grid
+# text reader). New inputs go to build/fuzz/TARGET-corpus; a crash or a
+# difference from the reference is saved as build/fuzz/crash-* (or leak-*,
+# timeout-*) and ends the run with a non-zero status. The output goes to
+# build/fuzz/TARGET.log; the end of it is shown.
 #
-# Usage: scripts/fuzz.sh --short     run for about a minute (CI)
-#        scripts/fuzz.sh SECONDS     run for that many seconds
+# Usage: scripts/fuzz.sh --short     run for about a minute and a half (CI)
+#        scripts/fuzz.sh SECONDS     the strict reader that many seconds,
+#                                    the grid text reader half of that
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,23 +26,34 @@ esac
 build=build/fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DPLOTMERE_FUZZ=ON -DPLOTMERE_TESTS=OFF >/dev/null
-cmake --build "$build" --target sample_reader_fuzz -j 2
+cmake --build "$build" --target sample_reader_fuzz xyz_reader_fuzz -j 2
 
-mkdir -p "$build/corpus"
-# The sample arrays take 512 MiB of address space, allocated once and
-# touched only as far as the records go; allow well above that.
-"$build/fuzz/sample_reader_fuzz" \
-  -max_total_time="$seconds" \
-  -rss_limit_mb=4096 \
-  -max_len=8192 \
-  -timeout=20 \
-  -print_final_stats=1 \
-  -dict=fuzz/sample_reader.dict \
-  -artifact_prefix="$build/" \
-  "$build/corpus" fuzz/corpus >"$build/fuzz.log" 2>&1 || {
-  # The whole log is long; its end has the finding and the input's name.
-  tail -n 80 "$build/fuzz.log"
-  echo "$0: the fuzzer found something (full log: $build/fuzz.log)" >&2
-  exit 1
+# run TARGET DICT CORPUS SECONDS: runs one target from its committed corpus,
+# with new inputs in build/fuzz/TARGET-corpus.
+run() {
+  local target=$1 dict=$2 corpus=$3 time=$4
+  local log="$build/$target.log"
+  mkdir -p "$build/$target-corpus"
+  # The sample arrays take 512 MiB of address space, allocated once and
+  # touched only as far as the records go; allow well above that.
+  "$build/fuzz/$target" \
+    -max_total_time="$time" \
+    -rss_limit_mb=4096 \
+    -max_len=8192 \
+    -timeout=20 \
+    -print_final_stats=1 \
+    ${dict:+-dict="$dict"} \
+    -artifact_prefix="$build/" \
+    "$build/$target-corpus" "$corpus" >"$log" 2>&1 || {
+    # The whole log is long; its end has the finding and the input's name.
+    tail -n 80 "$log"
+    echo "$0: the fuzzer found something in $target (full log: $log)" >&2
+    exit 1
+  }
+  echo "== $target"
+  tail -n 12 "$log"
 }
-tail -n 12 "$build/fuzz.log"
+
+# The strict reader gets the time; the grid text reader half of it more.
+run sample_reader_fuzz fuzz/sample_reader.dict fuzz/corpus "$seconds"
+run xyz_reader_fuzz "" fuzz/xyz_corpus $((seconds / 2))
