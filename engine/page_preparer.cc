@@ -73,13 +73,17 @@ void PagePreparer::ReadingStarts(const SampleSet& set, const std::string& path) 
 
 void PagePreparer::ReaderAt(int32_t records, int64_t bytes) {
   if (!active()) return;
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     readerRecords_ = records;
     readerBytes_ = bytes;
-    isIdle_ = false;
+    // Waking the helper is a system call: only when the window has moved
+    // on by a chunk.
+    wake = isIdle_ && records >= wakeAt_;
+    if (wake) isIdle_ = false;
   }
-  wake_.notify_one();
+  if (wake) wake_.notify_one();
 }
 
 void PagePreparer::EndFile() {
@@ -144,6 +148,13 @@ bool PagePreparer::NextChunk(Range ranges[3], int* count) {
         return true;
       }
     }
+    // All is ready as far as the window reaches: more once the reader has
+    // moved it on by a chunk.
+    int64_t front = kSampleCapacity;
+    for (int a = 0; a < arrayCount_; ++a) front = std::min(front, prepared_[a]);
+    wakeAt_ = front - kWindow + kChunkRecords;
+  } else {
+    wakeAt_ = 0;
   }
   if (filling_ && planePrepared_ < planeSize_) {
     const size_t chunk = std::min(kPlaneChunk, planeSize_ - planePrepared_);

@@ -99,6 +99,7 @@ class PagePreparer : public ReadObserver {
   int64_t minRecordBytes_ = 6;
   int64_t readerRecords_ = 0;
   int64_t readerBytes_ = 0;
+  int64_t wakeAt_ = 0;  // the reader wakes an idle helper from these records on
   bool reading_ = false;
 
   // The planes of the picture being filled, and how much of their end is
