@@ -36,8 +36,10 @@ bool AllocateSampleArrays(SampleSet* set) {
   for (double*& values : set->values) {
     values = static_cast<double*>(calloc(n, sizeof(double)));
   }
+  set->blockBuffer = static_cast<char*>(malloc(kReadBlockSize + kReadBlockSlack));
   if (set->xs == nullptr || set->ys == nullptr || set->values[0] == nullptr ||
-      set->values[1] == nullptr || set->values[2] == nullptr) {
+      set->values[1] == nullptr || set->values[2] == nullptr ||
+      set->blockBuffer == nullptr) {
     FreeSampleArrays(set);
     return false;
   }
@@ -53,6 +55,8 @@ void FreeSampleArrays(SampleSet* set) {
     free(values);
     values = nullptr;
   }
+  free(set->blockBuffer);
+  set->blockBuffer = nullptr;
 }
 
 void ResetForFile(SampleSet* set, FILE* file) {
@@ -142,11 +146,13 @@ double DecimalToDouble(uint64_t mantissa, int64_t exponent) {
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
-constexpr size_t kDefaultBlockSize = 1 << 20;
+constexpr size_t kDefaultBlockSize = kReadBlockSize;
 // How often the reader tells its progress, in bytes read.
 constexpr int64_t kProgressBytes = int64_t{64} * 1024;
 // The most bytes the parser looks ahead of its cursor (PeekAhead(2)).
 constexpr size_t kLookahead = 2;
+static_assert(kReadBlockSlack >= kLookahead + 1,
+              "a block buffer holds the bytes kept from before, a block and a NUL");
 
 bool ReadFailed(FILE* file) { return ferror(file) != 0; }
 
@@ -183,9 +189,10 @@ namespace {
 // own.
 class BlockSource {
  public:
-  BlockSource(FILE* file, size_t blockSize)
-      : file_(file), blockSize_(blockSize), buffer_(blockSize + kLookahead + 1) {
-    p_ = end_ = buffer_.data();
+  // Reads through `buffer`, of blockSize + kReadBlockSlack bytes.
+  BlockSource(FILE* file, size_t blockSize, char* buffer)
+      : file_(file), blockSize_(blockSize), buffer_(buffer) {
+    p_ = end_ = buffer_;
     *end_ = '\0';
   }
 
@@ -195,7 +202,7 @@ class BlockSource {
   void set_cursor(char* p) { p_ = p; }
   Span Fill(char* p);
   int64_t OffsetOf(const char* p) const {
-    return bufferOffset_ + (p - buffer_.data());
+    return bufferOffset_ + (p - buffer_);
   }
 
   bool failed() const { return failed_; }
@@ -239,7 +246,7 @@ class BlockSource {
 
   FILE* file_;
   size_t blockSize_;
-  std::vector<char> buffer_;
+  char* buffer_;
   char* p_;    // the cursor
   char* end_;  // the end of the data in the buffer
   int64_t bufferOffset_ = 0;  // file offset of buffer_[0]
@@ -249,7 +256,7 @@ class BlockSource {
 
 Span BlockSource::Fill(char* p) {
   if (eof_) return {p, end_};
-  char* const begin = buffer_.data();
+  char* const begin = buffer_;
   const size_t keep = static_cast<size_t>(end_ - p);  // at most the lookahead
   memmove(begin, p, keep);
   bufferOffset_ += p - begin;
@@ -365,7 +372,16 @@ bool ReadSamples(SampleSet* set) {
 }
 
 bool ReadSamples(SampleSet* set, size_t blockSize, ReadProgress* progress) {
-  BlockSource source(set->file, blockSize == 0 ? kDefaultBlockSize : blockSize);
+  if (blockSize == 0) blockSize = kDefaultBlockSize;
+  // The batch's block buffer serves every file, so that its pages are
+  // paid for once; other sizes (tests) get a buffer of their own.
+  std::vector<char> own;
+  char* buffer = set->blockBuffer;
+  if (buffer == nullptr || blockSize != kDefaultBlockSize) {
+    own.resize(blockSize + kReadBlockSlack);
+    buffer = own.data();
+  }
+  BlockSource source(set->file, blockSize, buffer);
   // A UTF-8 byte-order mark is not part of the data.
   source.SkipByteOrderMark();
 

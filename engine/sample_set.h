@@ -23,6 +23,13 @@ struct RasterImage;
 /// data file. Records after these are not read.
 constexpr int32_t kSampleCapacity = 1 << 24;
 
+/// The reader reads its file in blocks of this many bytes.
+constexpr size_t kReadBlockSize = size_t{1} << 20;
+
+/// Bytes of a block buffer beyond the block: the few the reader keeps from
+/// the block before, and the NUL after the data.
+constexpr size_t kReadBlockSlack = 16;
+
 /// Why a line was dropped: what the reader found where the record went
 /// wrong.
 enum class DropReason : uint8_t {
@@ -50,6 +57,10 @@ struct SampleSet {
   /// values[0]: the single value, or red; values[1]: green; values[2]: blue
   /// (both only in three-channel mode).
   double* values[3] = {nullptr, nullptr, nullptr};
+  /// The reader's block buffer, kReadBlockSize + kReadBlockSlack bytes,
+  /// allocated with the arrays so that every file of a batch reads through
+  /// the same pages. Null: the reader allocates one of its own.
+  char* blockBuffer = nullptr;
   /// While reading: the largest x (y) so far. Afterwards the picture's size:
   /// largest + 1 - smallest, at most INT32_MAX (a wider span saturates there,
   /// which the size check refuses).
@@ -107,12 +118,13 @@ struct SampleBounds {
 /// maxValue is left as it was.
 void StoreBounds(const SampleBounds& bounds, int32_t count, SampleSet* set);
 
-/// Allocates the five arrays of kSampleCapacity entries, zero-filled.
-/// On success returns true. On failure returns false and leaves every array
-/// null (nothing stays allocated).
+/// Allocates the five arrays of kSampleCapacity entries, zero-filled, and
+/// the reader's block buffer. On success returns true. On failure returns
+/// false and leaves every array null (nothing stays allocated).
 bool AllocateSampleArrays(SampleSet* set);
 
-/// Releases the five arrays and sets them to null. Safe on null arrays.
+/// Releases the five arrays and the block buffer and sets them to null.
+/// Safe on null arrays.
 void FreeSampleArrays(SampleSet* set);
 
 /// Resets the per-file fields before a new file: `file` = file; width,
