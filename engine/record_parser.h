@@ -95,6 +95,76 @@ class LongDecimal {
 /// infinity, too small 0, as strtod does.
 double DecimalToDouble(uint64_t mantissa, int64_t exponent);
 
+// DecimalDigits' calls must become plain register arithmetic inside the
+// reader's loops; GCC 12 left some out of line and the digits in memory,
+// which cost the general parser 9% more instructions (callgrind, the
+// spaced benchmark set).
+#if defined(__GNUC__)
+#define PLOTMERE_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define PLOTMERE_ALWAYS_INLINE inline
+#endif
+
+/// The digits of an unsigned decimal as a reader meets them: up to 19
+/// significant ones as an integer, the rest in a LongDecimal, which is kept
+/// apart (it is large, and rarely needed). Both readers take their numbers'
+/// digits through it, so that one text gives one double in either.
+/// The caller skips the zeros that lead the number (they change nothing)
+/// and, when no digit came before the point, tells the zeros that lead the
+/// fraction (they change only the exponent).
+struct DecimalDigits {
+  uint64_t mantissa = 0;
+  int significant = 0;    // digits in mantissa, from the first non-zero one
+  int64_t exponent = 0;   // power of ten that scales the digits
+  bool isLong = false;    // more than 19 digits: the rest are in `longer`
+
+  /// A digit before the point (or of a number without one).
+  /// REQUIRES: not a zero that leads the number.
+  PLOTMERE_ALWAYS_INLINE void AddIntegerDigit(uint32_t d, LongDecimal* longer) {
+    if (significant < 19) {
+      mantissa = mantissa * 10 + d;
+      ++significant;
+      return;
+    }
+    if (!isLong) longer->Start(mantissa, exponent);
+    isLong = true;
+    longer->AddIntegerDigit(d);
+  }
+
+  /// A zero after the point before any other digit.
+  PLOTMERE_ALWAYS_INLINE void AddLeadingFractionZero() { --exponent; }
+
+  /// A digit after the point.
+  /// REQUIRES: a zero after the point before any other digit went to
+  /// AddLeadingFractionZero.
+  PLOTMERE_ALWAYS_INLINE void AddFractionDigit(uint32_t d, LongDecimal* longer) {
+    if (significant < 19) {
+      mantissa = mantissa * 10 + d;
+      ++significant;
+      --exponent;
+      return;
+    }
+    if (!isLong) longer->Start(mantissa, exponent);
+    isLong = true;
+    longer->AddFractionDigit(d);
+  }
+
+  /// The nearest double, `written` being the number's written exponent.
+  PLOTMERE_ALWAYS_INLINE double Value(int64_t written,
+                                      const LongDecimal& longer) const {
+    if (isLong) return longer.Value(written);
+    const int64_t e = exponent + written;
+    // Both the integer and the power of ten are exact doubles: one
+    // multiplication or division rounds correctly (with SSE2 arithmetic,
+    // never the x87's 80 bits).
+    if (mantissa <= (uint64_t{1} << 53) && e >= -22 && e <= 22) {
+      const double m = static_cast<double>(mantissa);
+      return e >= 0 ? m * kExactPowersOfTen[e] : m / kExactPowersOfTen[-e];
+    }
+    return DecimalToDouble(mantissa, e);
+  }
+};
+
 /// The exponent's digits add up to at most this; anything beyond it is
 /// infinity or 0 all the same.
 constexpr int64_t kExponentLimit = 100000000;
@@ -402,46 +472,27 @@ RecordStep ParseRecordAt(C& cursor, Fields* fields, int64_t* start,
       *why = DropReason::kValueNotNumber;
       return RecordStep::kBad;
     }
-    // Up to 19 significant digits in an integer, the rest in longDecimal.
-    // Leading zeros change nothing but, after the point, the exponent.
-    uint64_t mantissa = 0;
-    int significant = 0;
-    int64_t exponent = 0;
-    bool isLong = false;
-    cursor.While([](char b) { return b == '0'; });
+    DecimalDigits digits;
+    cursor.While([](char b) { return b == '0'; });  // leading zeros
     cursor.While([&](char b) {
       const uint32_t d = DigitValue(b);
       if (d >= 10) return false;
-      if (significant < 19) {
-        mantissa = mantissa * 10 + d;
-        ++significant;
-      } else {
-        if (!isLong) longDecimal.Start(mantissa, exponent);
-        isLong = true;
-        longDecimal.AddIntegerDigit(d);
-      }
+      digits.AddIntegerDigit(d, &longDecimal);
       return true;
     });
     if (cursor.Peek() == '.') {
       cursor.Advance();
-      if (significant == 0) {
+      if (digits.significant == 0) {
         cursor.While([&](char b) {
-          exponent -= b == '0';
-          return b == '0';
+          if (b != '0') return false;
+          digits.AddLeadingFractionZero();
+          return true;
         });
       }
       cursor.While([&](char b) {
         const uint32_t d = DigitValue(b);
         if (d >= 10) return false;
-        if (significant < 19) {
-          mantissa = mantissa * 10 + d;
-          ++significant;
-          --exponent;
-        } else {
-          if (!isLong) longDecimal.Start(mantissa, exponent);
-          isLong = true;
-          longDecimal.AddFractionDigit(d);
-        }
+        digits.AddFractionDigit(d, &longDecimal);
         return true;
       });
     }
@@ -462,22 +513,7 @@ RecordStep ParseRecordAt(C& cursor, Fields* fields, int64_t* start,
         if (after == '-') written = -written;
       }
     }
-    double value;
-    if (isLong) {
-      value = longDecimal.Value(written);
-    } else {
-      exponent += written;
-      // Both the integer and the power of ten are exact doubles: one
-      // multiplication or division rounds correctly (with SSE2
-      // arithmetic, never the x87's 80 bits).
-      if (mantissa <= (uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
-        const double m = static_cast<double>(mantissa);
-        value = exponent >= 0 ? m * kExactPowersOfTen[exponent]
-                              : m / kExactPowersOfTen[-exponent];
-      } else {
-        value = DecimalToDouble(mantissa, exponent);
-      }
-    }
+    const double value = digits.Value(written, longDecimal);
     fields->v[c] = sign == '-' ? -value : value;
   }
   // A NUL byte of the data is no end: only the end of the data is.

@@ -332,53 +332,29 @@ bool ParseGridNumber(std::string_view text, bool decimalComma, double* value) {
     return true;
   }
 
-  // The digits as the strict reader takes them (record_parser.h): up to 19
-  // significant ones in an integer, the rest in a LongDecimal, so that the
-  // same text gives the same double in both readers.
+  // The digits as the strict reader takes them (record_parser.h), so that
+  // the same text gives the same double in both readers.
   const char* p = rest.data();
   const char* const end = p + rest.size();
-  uint64_t mantissa = 0;
-  int significant = 0;
-  int64_t exponent = 0;
-  bool isLong = false;
-  bool anyDigit = false;
+  DecimalDigits digits;
   LongDecimal longDecimal;
-  while (p < end && *p == '0') {
-    ++p;
-    anyDigit = true;
-  }
+  bool anyDigit = false;
+  for (; p < end && *p == '0'; ++p) anyDigit = true;  // leading zeros
   for (; p < end && IsDigit(*p); ++p) {
     anyDigit = true;
-    const auto d = static_cast<uint32_t>(*p - '0');
-    if (significant < 19) {
-      mantissa = mantissa * 10 + d;
-      ++significant;
-    } else {
-      if (!isLong) longDecimal.Start(mantissa, exponent);
-      isLong = true;
-      longDecimal.AddIntegerDigit(d);
-    }
+    digits.AddIntegerDigit(DigitValue(*p), &longDecimal);
   }
   if (p < end && (*p == '.' || (decimalComma && *p == ','))) {
     ++p;
-    if (significant == 0) {
+    if (digits.significant == 0) {
       for (; p < end && *p == '0'; ++p) {
-        --exponent;
         anyDigit = true;
+        digits.AddLeadingFractionZero();
       }
     }
     for (; p < end && IsDigit(*p); ++p) {
       anyDigit = true;
-      const auto d = static_cast<uint32_t>(*p - '0');
-      if (significant < 19) {
-        mantissa = mantissa * 10 + d;
-        ++significant;
-        --exponent;
-      } else {
-        if (!isLong) longDecimal.Start(mantissa, exponent);
-        isLong = true;
-        longDecimal.AddFractionDigit(d);
-      }
+      digits.AddFractionDigit(DigitValue(*p), &longDecimal);
     }
   }
   if (!anyDigit) return false;
@@ -395,19 +371,7 @@ bool ParseGridNumber(std::string_view text, bool decimalComma, double* value) {
   }
   if (p != end) return false;
 
-  double magnitude;
-  if (isLong) {
-    magnitude = longDecimal.Value(written);
-  } else {
-    exponent += written;
-    if (mantissa <= (uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
-      const auto m = static_cast<double>(mantissa);
-      magnitude = exponent >= 0 ? m * kExactPowersOfTen[exponent]
-                                : m / kExactPowersOfTen[-exponent];
-    } else {
-      magnitude = DecimalToDouble(mantissa, exponent);
-    }
-  }
+  const double magnitude = digits.Value(written, longDecimal);
   *value = negative ? -magnitude : magnitude;
   return true;
 }
