@@ -19,23 +19,14 @@
 #include <string>
 
 #include "engine/sample_set.h"
+#include "fuzz_arrays.h"
 #include "reference_reader.h"
 
 namespace {
 
 using plotmere::SampleSet;
 
-SampleSet& Samples() {
-  static plotmere::SampleArrays* arrays = [] {
-    auto* a = new plotmere::SampleArrays;  // kept to the end of the process
-    if (!a->Allocate()) {
-      fprintf(stderr, "cannot allocate the sample arrays\n");
-      abort();
-    }
-    return a;
-  }();
-  return arrays->set();
-}
+using plotmere::fuzzing::Samples;
 
 // Small sizes put boundaries inside tokens; 0 is the reader's own size.
 size_t BlockSizeFor(const uint8_t* data, size_t size) {

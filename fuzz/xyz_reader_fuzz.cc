@@ -19,23 +19,14 @@
 
 #include "engine/raster_image.h"
 #include "engine/sample_set.h"
+#include "fuzz_arrays.h"
 #include "engine/xyz_reader.h"
 
 namespace {
 
 using plotmere::SampleSet;
 
-SampleSet& Samples() {
-  static plotmere::SampleArrays* arrays = [] {
-    auto* a = new plotmere::SampleArrays;  // kept to the end of the process
-    if (!a->Allocate()) {
-      fprintf(stderr, "cannot allocate the sample arrays\n");
-      abort();
-    }
-    return a;
-  }();
-  return arrays->set();
-}
+using plotmere::fuzzing::Samples;
 
 [[noreturn]] void Fail(const std::string& what) {
   fprintf(stderr, "xyz_reader_fuzz: %s\n", what.c_str());
