@@ -44,15 +44,8 @@ build() {
   cmake --build --preset "$preset"
 }
 
-# The plotmere-cli.exe of a build folder: at its top, or in cli/ where the
-# command-line program has a folder of its own.
-cli_exe() {
-  if [ -f "$1/cli/plotmere-cli.exe" ]; then
-    echo "$1/cli/plotmere-cli.exe"
-  else
-    echo "$1/plotmere-cli.exe"
-  fi
-}
+# The plotmere-cli.exe of a build folder.
+cli_exe() { echo "$1/cli/plotmere-cli.exe"; }
 
 # Checks the programs that users get from a build: of the expected machine
 # (objdump's name for the format), and importing only DLLs that come with
