@@ -1,45 +1,50 @@
-// A helper DLL for the window test. The test loads it into the running
-// plotmere.exe and calls its functions there on a thread of their own:
-// a drop handle is memory of the process that receives it, so a drop from
-// outside must be built inside; and the window class's brush, icon and
-// cursor can only be read from inside the process that registered it.
+// A helper DLL for the window test, loaded into the running plotmere.exe by
+// a message hook of the test's (see drop_helper.h). It does there what only
+// the program itself can: a drop handle is memory of the process that
+// receives it, so a drop from outside must be built inside; and the window
+// class's brush, icon and cursor can only be read from inside the process
+// that registered it.
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
-#include <string.h>
-
 #include "shell/drop_helper.h"
 
-extern "C" {
+#include <string.h>
+#include <windows.h>
 
-// Builds a drop handle from the request and sends it to the window as
-// WM_DROPFILES; the window releases the handle. Returns 1 once the window
-// has handled the message, 0 when it did not within ten seconds.
-__declspec(dllexport) DWORD WINAPI DeliverDrop(void* parameter) {
-  const auto* request = static_cast<const DropRequest*>(parameter);
-  HGLOBAL drop = GlobalAlloc(GHND, request->payloadSize);
+namespace {
+
+// Builds a drop handle from the DROPFILES block that test `process` left in
+// its mapping and sends it to `window` as WM_DROPFILES; the window releases
+// the handle. Returns 0 when there is no such block.
+LRESULT DeliverDrop(HWND window, DWORD process) {
+  char name[64];
+  RequestMappingName(process, name);
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+  if (mapping == nullptr) return 0;
+  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  CloseHandle(mapping);
+  if (view == nullptr) return 0;
+  uint32_t size;
+  memcpy(&size, view, sizeof size);
+  HGLOBAL drop = size <= kRequestDataMax ? GlobalAlloc(GHND, size) : nullptr;
+  if (drop != nullptr) {
+    memcpy(GlobalLock(drop), static_cast<const char*>(view) + sizeof size,
+           size);
+    GlobalUnlock(drop);
+  }
+  UnmapViewOfFile(view);
   if (drop == nullptr) return 0;
-  void* bytes = GlobalLock(drop);
-  memcpy(bytes, request + 1, request->payloadSize);
-  GlobalUnlock(drop);
-  DWORD_PTR result = 0;
-  HWND window = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(request->window));
-  return SendMessageTimeoutA(window, WM_DROPFILES,
-                             reinterpret_cast<WPARAM>(drop), 0, SMTO_NORMAL,
-                             10000, &result) != 0
-             ? 1
-             : 0;
+  SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  return kDropDelivered;
 }
 
-// Reads the class "MainWindow" of this process and returns the
-// ClassFinding bits that hold.
-__declspec(dllexport) DWORD WINAPI InspectMainWindowClass(void*) {
+// Reads the class "MainWindow" of this process.
+LRESULT InspectMainWindowClass() {
   WNDCLASSA windowClass;
   if (!GetClassInfoA(GetModuleHandleA(nullptr), "MainWindow", &windowClass)) {
-    return 0;
+    return kClassAnswered;
   }
-  DWORD found = kClassRegistered;
+  DWORD found = kClassAnswered | kClassRegistered;
   if (windowClass.style == 0) found |= kClassNoStyles;
   if (windowClass.cbClsExtra == 0 && windowClass.cbWndExtra == 0) {
     found |= kClassNoExtraBytes;
@@ -53,7 +58,33 @@ __declspec(dllexport) DWORD WINAPI InspectMainWindowClass(void*) {
   if (windowClass.hInstance == GetModuleHandleA(nullptr)) {
     found |= kClassOfTheProgram;
   }
-  return found;
+  return static_cast<LRESULT>(found);
+}
+
+}  // namespace
+
+extern "C" {
+
+// Called on the program's window thread before each sent message reaches
+// its window. Acts on the test's requests only; the window then gets the
+// request too, and its own answer is dropped, the test having had this one.
+__declspec(dllexport) LRESULT CALLBACK
+    CallWndProcHook(int code, WPARAM wParam, LPARAM lParam) {
+  static const UINT request = RegisterWindowMessageA(kRequestMessage);
+  const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && request != 0 && sent->message == request) {
+    switch (sent->wParam) {
+      case kDropRequest:
+        ReplyMessage(DeliverDrop(sent->hwnd, static_cast<DWORD>(sent->lParam)));
+        break;
+      case kInspectClassRequest:
+        ReplyMessage(InspectMainWindowClass());
+        break;
+      default:
+        break;
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 }  // extern "C"

@@ -11,13 +11,11 @@
 //        WORK_FOLDER [gtest options]
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#include <shlobj.h>
-#include <tlhelp32.h>
-
 #include <limits.h>
+#include <shlobj.h>
 #include <stdio.h>
 #include <string.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <string>
@@ -41,7 +39,8 @@ std::string ReadBytes(const std::string& path) {
   if (file == nullptr) return "(missing)";
   char buffer[65536];
   size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
+    bytes.append(buffer, n);
   fclose(file);
   return bytes;
 }
@@ -78,11 +77,14 @@ std::string FreshFolder(const std::string& name) {
 // changes; colours with distinct red, green and blue; an asymmetric shape so
 // that a flipped picture shows.
 const char kGreyData[] = "0,0,1.5\n3,1,-20\n1,2,200.7\n2,0,99\n";
-const char kColourData[] = "0,0,255,0,0\n1,0,0,255,0\n0,1,0,0,255\n2,2,10,20,30\n";
+const char kColourData[] =
+    "0,0,255,0,0\n1,0,0,255,0\n0,1,0,0,255\n2,2,10,20,30\n";
 // One pixel at x = 4096: the picture would be 4097 pixels wide.
 const char kTooWideData[] = "4096,0,1\n";
 // "ソデータ.csv": the second byte of ソ is a backslash.
-const char kJapaneseName[] = "\x83\x5C\x83" "f\x81[\x83^.csv";
+const char kJapaneseName[] =
+    "\x83\x5C\x83"
+    "f\x81[\x83^.csv";
 
 // Runs plotmere-cli.exe in `folder` on `files` (names in that folder),
 // replacing pictures without asking. Returns its exit code, or -1.
@@ -96,8 +98,8 @@ int RunCli(const std::string& folder, const std::vector<std::string>& files,
   PROCESS_INFORMATION process = {};
   std::vector<char> line(command.begin(), command.end());
   line.push_back('\0');
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0,
-                      nullptr, folder.c_str(), &startup, &process)) {
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.c_str(), &startup, &process)) {
     return -1;
   }
   DWORD code = static_cast<DWORD>(-1);
@@ -138,8 +140,8 @@ std::string TextOf(HWND window) {
   std::vector<char> text(length + 1, '\0');
   DWORD_PTR copied = 0;
   SendMessageTimeoutA(window, WM_GETTEXT, text.size(),
-                      reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
-                      10000, &copied);
+                      reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, 10000,
+                      &copied);
   return std::string(text.data(), copied);
 }
 
@@ -221,6 +223,7 @@ class Plotmere {
   Plotmere(const Plotmere&) = delete;
   Plotmere& operator=(const Plotmere&) = delete;
   ~Plotmere() {
+    if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
     if (process_.hProcess != nullptr) {
       if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
         TerminateProcess(process_.hProcess, 99);
@@ -315,20 +318,32 @@ class Plotmere {
     return Settle();
   }
 
-  // Calls a function of the helper DLL inside the program and returns its
-  // result; `data` is copied into the program for it.
-  DWORD CallHelper(const char* function, const std::string& data) {
-    if (!LoadHelper()) return 0;
-    HMODULE local = LoadLibraryA(gPaths.dropHelper.c_str());
-    const auto address = reinterpret_cast<ULONG_PTR>(GetProcAddress(local, function));
-    if (address == 0) return 0;
-    const ULONG_PTR remote =
-        reinterpret_cast<ULONG_PTR>(remoteHelper_) + (address - reinterpret_cast<ULONG_PTR>(local));
-    void* block = CopyIn(data);
-    DWORD result = 0;
-    RunRemote(reinterpret_cast<LPTHREAD_START_ROUTINE>(remote), block, &result);
-    if (block != nullptr) VirtualFreeEx(process_.hProcess, block, 0, MEM_RELEASE);
-    return result;
+  // Sends the helper's hook in the program a request with `data` (see
+  // drop_helper.h) and returns its answer: 0 when the hook could not be set
+  // or the window did not answer within ten seconds.
+  DWORD_PTR AskHelper(HelperRequest request, const std::string& data) {
+    if (data.size() > kRequestDataMax || !HookHelper()) return 0;
+    char name[64];
+    RequestMappingName(GetCurrentProcessId(), name);
+    HANDLE mapping =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                           sizeof(uint32_t) + kRequestDataMax, name);
+    if (mapping == nullptr) return 0;
+    DWORD_PTR answer = 0;
+    if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)) {
+      const auto size = static_cast<uint32_t>(data.size());
+      memcpy(view, &size, sizeof size);
+      memcpy(static_cast<char*>(view) + sizeof size, data.data(), size);
+      UnmapViewOfFile(view);
+      if (!SendMessageTimeoutA(main_, RegisterWindowMessageA(kRequestMessage),
+                               request,
+                               static_cast<LPARAM>(GetCurrentProcessId()),
+                               SMTO_NORMAL, 10000, &answer)) {
+        answer = 0;
+      }
+    }
+    CloseHandle(mapping);
+    return answer;
   }
 
   // Drops `names` on the window, from inside the program. False when the
@@ -340,13 +355,9 @@ class Plotmere {
     DROPFILES header = {};
     header.pFiles = sizeof header;
     header.fWide = FALSE;
-    DropRequest request;
-    request.window = reinterpret_cast<ULONG_PTR>(main_);
-    request.payloadSize = static_cast<uint32_t>(sizeof header + files.size());
-    std::string data(reinterpret_cast<const char*>(&request), sizeof request);
-    data.append(reinterpret_cast<const char*>(&header), sizeof header);
+    std::string data(reinterpret_cast<const char*>(&header), sizeof header);
     data += files;
-    return CallHelper("DeliverDrop", data) == 1;
+    return AskHelper(kDropRequest, data) == kDropDelivered;
   }
 
   // Closes the window as the user would and returns the exit code, or -1
@@ -356,7 +367,8 @@ class Plotmere {
     return WaitForExit();
   }
   int WaitForExit() {
-    if (WaitForSingleObject(process_.hProcess, 20000) != WAIT_OBJECT_0) return -1;
+    if (WaitForSingleObject(process_.hProcess, 20000) != WAIT_OBJECT_0)
+      return -1;
     DWORD code = 0;
     GetExitCodeProcess(process_.hProcess, &code);
     return static_cast<int>(code);
@@ -369,73 +381,22 @@ class Plotmere {
     return search.found;
   }
 
-  void* CopyIn(const std::string& data) {
-    if (data.empty()) return nullptr;
-    void* block = VirtualAllocEx(process_.hProcess, nullptr, data.size(),
-                                 MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (block == nullptr) return nullptr;
-    SIZE_T written = 0;
-    WriteProcessMemory(process_.hProcess, block, data.data(), data.size(), &written);
-    return block;
-  }
-
-  bool RunRemote(LPTHREAD_START_ROUTINE start, void* parameter, DWORD* result) {
-    HANDLE thread = CreateRemoteThread(process_.hProcess, nullptr, 0, start,
-                                       parameter, 0, nullptr);
-    if (thread == nullptr) return false;
-    const bool done = WaitForSingleObject(thread, 20000) == WAIT_OBJECT_0;
-    if (done) GetExitCodeThread(thread, result);
-    CloseHandle(thread);
-    return done;
-  }
-
-  // Loads the helper DLL into the program: LoadLibraryA is at the same
-  // address in every process. Its result, the module handle, does not come
-  // back: a thread's exit code has 32 bits, and on 64-bit Windows a DLL
-  // may load above 4 GiB (this one's preferred base there is 0x1DEF70000).
-  // The module is found in the program's module list instead.
-  bool LoadHelper() {
-    if (remoteHelper_ != nullptr) return true;
-    void* name = CopyIn(gPaths.dropHelper + '\0');
-    if (name == nullptr) return false;
-    auto* load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
-    DWORD ignored = 0;
-    if (!RunRemote(load, name, &ignored)) return false;  // name still in use
-    VirtualFreeEx(process_.hProcess, name, 0, MEM_RELEASE);
-    remoteHelper_ = FindModule(gPaths.dropHelper);
-    return remoteHelper_ != nullptr;
-  }
-
-  // The program's module loaded from `path`, or null.
-  HMODULE FindModule(const std::string& path) {
-    HANDLE snapshot = INVALID_HANDLE_VALUE;
-    // A snapshot taken while the program loads or unloads a module may
-    // fail with ERROR_BAD_LENGTH; another try then succeeds.
-    for (int attempt = 0; attempt < 10 && snapshot == INVALID_HANDLE_VALUE;
-         ++attempt) {
-      snapshot =
-          CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process_.dwProcessId);
-      if (snapshot == INVALID_HANDLE_VALUE &&
-          GetLastError() != ERROR_BAD_LENGTH) {
-        break;
-      }
-    }
-    if (snapshot == INVALID_HANDLE_VALUE) return nullptr;
-    HMODULE found = nullptr;
-    MODULEENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Module32First(snapshot, &entry); more && found == nullptr;
-         more = Module32Next(snapshot, &entry)) {
-      if (lstrcmpiA(entry.szExePath, path.c_str()) == 0) found = entry.hModule;
-    }
-    CloseHandle(snapshot);
-    return found;
+  // Hooks the program's window thread with the helper DLL, once.
+  bool HookHelper() {
+    if (hook_ != nullptr) return true;
+    HMODULE helper = LoadLibraryA(gPaths.dropHelper.c_str());
+    if (helper == nullptr) return false;
+    auto* procedure = reinterpret_cast<HOOKPROC>(
+        reinterpret_cast<void*>(GetProcAddress(helper, "CallWndProcHook")));
+    if (procedure == nullptr) return false;
+    hook_ = SetWindowsHookExA(WH_CALLWNDPROC, procedure, helper,
+                              GetWindowThreadProcessId(main_, nullptr));
+    return hook_ != nullptr;
   }
 
   PROCESS_INFORMATION process_ = {};
   HWND main_ = nullptr;
-  HMODULE remoteHelper_ = nullptr;
+  HHOOK hook_ = nullptr;
 };
 
 // Texts in code page 932, written out here apart from the program's own.
@@ -514,8 +475,10 @@ TEST_F(MainWindowTest, WindowHasItsClassTitleStyleAndPlace) {
   DestroyWindow(reference);
 
   EXPECT_EQ(GetClassLongA(main, GCL_STYLE), 0u);
-  const DWORD found = app_.CallHelper("InspectMainWindowClass", "");
-  EXPECT_EQ(Hex(found), Hex(kClassAll))
+  const auto found =
+      static_cast<DWORD>(app_.AskHelper(kInspectClassRequest, ""));
+  ASSERT_TRUE(found & kClassAnswered) << "the helper did not answer";
+  EXPECT_EQ(Hex(found & kClassAll), Hex(kClassAll))
       << "missing bits: " << Hex(kClassAll & ~found)
       << " (see ClassFinding: registered, no styles, no extra bytes, no "
          "icon, no cursor, white background, no menu, this module)";
@@ -585,7 +548,8 @@ TEST_F(MainWindowTest, PromptIsPaintedBetweenTheButtonsAndTheBox) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bitmap =
+      CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(memory, bitmap);
   BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
   GdiFlush();
@@ -623,9 +587,12 @@ TEST_F(MainWindowTest, ControlsStayPutWhenTheWindowIsResized) {
   SetWindowPos(app_.main(), nullptr, 100, 100, 300, 250,
                SWP_NOZORDER | SWP_NOACTIVATE);
   ASSERT_TRUE(app_.Settle());
-  EXPECT_EQ(Describe(RectOf(app_.Control(0), app_.main())), "(20, 20) 100 x 50");
-  EXPECT_EQ(Describe(RectOf(app_.Control(1), app_.main())), "(150, 20) 50 x 50");
-  EXPECT_EQ(Describe(RectOf(app_.Control(2), app_.main())), "(20, 100) 460 x 350");
+  EXPECT_EQ(Describe(RectOf(app_.Control(0), app_.main())),
+            "(20, 20) 100 x 50");
+  EXPECT_EQ(Describe(RectOf(app_.Control(1), app_.main())),
+            "(150, 20) 50 x 50");
+  EXPECT_EQ(Describe(RectOf(app_.Control(2), app_.main())),
+            "(20, 100) 460 x 350");
 }
 
 TEST_F(MainWindowTest, RunConvertsEveryListedFileAsTheCliDoes) {
@@ -634,9 +601,9 @@ TEST_F(MainWindowTest, RunConvertsEveryListedFileAsTheCliDoes) {
   WriteBytes(folder + "\\colour.csv", kColourData);
   WriteBytes(folder + "\\" + kJapaneseName, kGreyData);
   // An empty line between, and a line break at the end: both are skipped.
-  const std::string list =
-      ListOf(folder, {"grey.csv", "colour.csv"}) + "\r\n\r\n" +
-      ListOf(folder, {kJapaneseName}) + "\r\n";
+  const std::string list = ListOf(folder, {"grey.csv", "colour.csv"}) +
+                           "\r\n\r\n" + ListOf(folder, {kJapaneseName}) +
+                           "\r\n";
   app_.SetBoxText(list);
   app_.Run();
   EXPECT_EQ(app_.MessageBox(), nullptr) << "no message expected";
@@ -883,7 +850,8 @@ TEST_F(MainWindowTest, DroppedNamesAreAppendedToTheBox) {
   const std::string grey = folder + "\\grey.csv";
   const std::string japanese = folder + "\\" + kJapaneseName;
   // A name of 300 bytes: no such file, and a drop does not look.
-  const std::string longName = folder + "\\" + std::string(300 - folder.size() - 1, 'L');
+  const std::string longName =
+      folder + "\\" + std::string(300 - folder.size() - 1, 'L');
 
   ASSERT_TRUE(app_.Drop({grey, japanese}));
   EXPECT_EQ(app_.BoxText(), grey + "\r\n" + japanese);
@@ -891,14 +859,16 @@ TEST_F(MainWindowTest, DroppedNamesAreAppendedToTheBox) {
   app_.SetBoxText("C:\\typed.csv\r\n");
   ASSERT_TRUE(app_.Drop({longName}));
   EXPECT_EQ(app_.BoxText(), "C:\\typed.csv\r\n\r\n" + longName)
-      << "a box ending in a line break keeps an empty line; long names stay whole";
+      << "a box ending in a line break keeps an empty line; long names stay "
+         "whole";
 
   // What was dropped runs.
   app_.SetBoxText("");
   ASSERT_TRUE(app_.Drop({japanese, grey}));
   app_.Run();
   EXPECT_EQ(app_.MessageBox(), nullptr);
-  EXPECT_EQ(ReadBytes(japanese + ".bmp"), CliPicture(kJapaneseName, kColourData, false));
+  EXPECT_EQ(ReadBytes(japanese + ".bmp"),
+            CliPicture(kJapaneseName, kColourData, false));
   EXPECT_EQ(ReadBytes(grey + ".bmp"), CliPicture("grey.csv", kGreyData, false));
 }
 
@@ -926,14 +896,17 @@ TEST_F(MainWindowTest, RunAndDropAreRefusedWhileTheBatchAsks) {
   ASSERT_TRUE(app_.Answer(box, IDYES));
   EXPECT_EQ(app_.MessageBox(), nullptr);
   // The batch went on with the list it started with.
-  EXPECT_EQ(ReadBytes(folder + "\\first.csv.bmp"), CliPicture("first.csv", kGreyData, false));
+  EXPECT_EQ(ReadBytes(folder + "\\first.csv.bmp"),
+            CliPicture("first.csv", kGreyData, false));
   EXPECT_EQ(ReadBytes(folder + "\\second.csv.bmp"),
             CliPicture("second.csv", kColourData, false));
-  EXPECT_FALSE(Exists(folder + "\\other.csv.bmp")) << "the second run was not refused";
+  EXPECT_FALSE(Exists(folder + "\\other.csv.bmp"))
+      << "the second run was not refused";
 
   // Afterwards the run button works again, with the box as it is now.
   app_.Run();
-  EXPECT_EQ(ReadBytes(folder + "\\other.csv.bmp"), CliPicture("other.csv", kGreyData, false));
+  EXPECT_EQ(ReadBytes(folder + "\\other.csv.bmp"),
+            CliPicture("other.csv", kGreyData, false));
 }
 
 TEST_F(MainWindowTest, ClosingWhileTheBatchAsksEndsWithExitCodeZero) {
