@@ -44,5 +44,18 @@ for _ in $(seq 100); do
 done
 if [ -z "$ready" ]; then echo "$0: Xvfb did not start on $display" >&2; exit 1; fi
 
+# The test program writes its report only once every test has run. A run
+# that ended otherwise (say, its Wine session was killed) can still exit
+# with status 0, so without the report the run has failed.
+report="$(dirname "$work")/window-test-report.xml"
+rm -f "$report"
+status=0
 "$wine_run" "$test_exe" "$(windows_path "$plotmere")" "$(windows_path "$cli")" \
-  "$(windows_path "$helper")" "$(windows_path "$work")" "$@"
+  "$(windows_path "$helper")" "$(windows_path "$work")" \
+  "--gtest_output=xml:$(windows_path "$report")" "$@" || status=$?
+if [ "$status" -eq 0 ] && ! grep -q '</testsuites>' "$report" 2>/dev/null; then
+  echo "$0: the test program ended with status 0 but wrote no report:" \
+       "it did not run to its end" >&2
+  status=1
+fi
+exit "$status"
