@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/picture_style.h"
-#include "engine/png_writer.h"
-#include "engine/raster_fill.h"
-#include "engine/raster_image.h"
-#include "engine/sample_set.h"
+#include "engine/picture/picture_style.h"
+#include "engine/picture/png_writer.h"
+#include "engine/picture/raster_fill.h"
+#include "engine/picture/raster_image.h"
+#include "engine/reading/sample_set.h"
 
 namespace plotmere {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench_data.h"
-#include "engine/sample_set.h"
+#include "engine/reading/sample_set.h"
 #include "scanf_reader.h"
 
 namespace plotmere {

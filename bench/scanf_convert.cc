@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "engine/batch_run.h"
+#include "engine/batch/batch_run.h"
 #include "platform/file_system.h"
 #include "scanf_reader.h"
 

@@ -5,7 +5,7 @@
 #ifndef PLOTMERE_BENCH_SCANF_READER_H_
 #define PLOTMERE_BENCH_SCANF_READER_H_
 
-#include "engine/sample_set.h"
+#include "engine/reading/sample_set.h"
 
 namespace plotmere {
 namespace bench {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/messages.h"
-#include "engine/batch_run.h"
+#include "engine/batch/batch_run.h"
 #include "platform/file_system.h"
 
 namespace plotmere {

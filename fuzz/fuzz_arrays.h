@@ -7,7 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "engine/sample_set.h"
+#include "engine/reading/sample_set.h"
 
 namespace plotmere {
 namespace fuzzing {

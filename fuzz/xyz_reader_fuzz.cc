@@ -17,10 +17,10 @@
 #include <cmath>
 #include <string>
 
-#include "engine/raster_image.h"
-#include "engine/sample_set.h"
+#include "engine/picture/raster_image.h"
+#include "engine/reading/sample_set.h"
 #include "fuzz_arrays.h"
-#include "engine/xyz_reader.h"
+#include "engine/reading/xyz_reader.h"
 
 namespace {
 

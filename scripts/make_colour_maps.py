@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes engine/colour_maps.cc: the colour maps' tables of 256 8-bit colours.
+"""Writes engine/picture/colour_maps.cc: the colour maps' tables of 256 8-bit colours.
 
 The values are matplotlib's published tables (matplotlib/_cm_listed.py,
 here that of Debian 12's python3-matplotlib 3.6.3): viridis, magma,
@@ -61,7 +61,7 @@ def main():
         "// turbo, Google's published table by Anton Mikhailov (2019), as matplotlib",
         "// carries it. Each float v in 0 ... 1 became floor(v * 255 + 0.5), the",
         "// nearest 8-bit level.",
-        '#include "engine/picture_style.h"',
+        '#include "engine/picture/picture_style.h"',
         "",
         "namespace plotmere {",
         "",
@@ -100,7 +100,7 @@ def main():
         "",
     ]
     here = os.path.dirname(os.path.abspath(__file__))
-    target = os.path.join(here, "..", "engine", "colour_maps.cc")
+    target = os.path.join(here, "..", "engine", "picture", "colour_maps.cc")
     with open(target, "w", newline="\n") as f:
         f.write("\n".join(out))
 

@@ -14,7 +14,7 @@
 #include <shellapi.h>
 #include <limits.h>
 
-#include "engine/batch_run.h"
+#include "engine/batch/batch_run.h"
 #include "engine/japanese_texts.h"
 #include "platform/file_system.h"
 #include "shell/control_ids.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/batch_run.h"
+#include "engine/batch/batch_run.h"
 #include "platform/file_system.h"
 
 namespace plotmere {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/batch_run.h"
+#include "engine/batch/batch_run.h"
 #include "fake_prompter.h"
 #include "gtest/gtest.h"
 #include "platform/file_system_fake.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/batch_run.h"
+#include "engine/batch/batch_run.h"
 
 namespace plotmere {
 namespace testing {

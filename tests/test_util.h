@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sample_set.h"
+#include "engine/reading/sample_set.h"
 
 namespace plotmere {
 namespace testing {

@@ -1,0 +1,159 @@
+// The batch: every data file of a list in turn becomes a picture beside it,
+// named after it with ".bmp" added (run1.csv gives run1.csv.bmp), or ".png"
+// for a PNG picture; or, when the options name an output folder, in that
+// folder under the data file's name with the same ending.
+//
+// ConvertFiles is the one way in for every front end. It takes the paths,
+// the options of the run and the services it needs as arguments: the file
+// system, and a Prompter through which the front end tells the user of a
+// failure and asks before a picture is replaced. It keeps no state between
+// calls, so batches may run side by side.
+//
+// A data file that cannot be read, a record of grid text off its grid, a
+// picture wider or higher than 4096 pixels, or memory that cannot be had
+// ends the batch; the pictures written before stay written. An existing
+// picture is replaced only after the user said Yes, and only once the new
+// one is complete and on the disk: a failed write leaves the old file as it
+// was, is told, and the batch goes on.
+#ifndef PLOTMERE_ENGINE_BATCH_BATCH_RUN_H_
+#define PLOTMERE_ENGINE_BATCH_BATCH_RUN_H_
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/picture/picture_style.h"
+#include "engine/reading/sample_set.h"
+#include "platform/file_system.h"
+
+namespace plotmere {
+
+class PagePreparer;
+
+/// How the data files of a run are read.
+enum class InputKind {
+  kStrict,  ///< x,y,value lines with integer coordinates (sample_set.h)
+  kXyz,     ///< grid text: any separator, decimal coordinates (xyz_reader.h)
+};
+
+/// What may vary from one run to the next. The defaults give today's
+/// pictures byte for byte: strict data files, grey BMP files beside them,
+/// black where no record lands.
+struct ConvertOptions {
+  /// How every data file of the run is read.
+  InputKind input = InputKind::kStrict;
+  /// Scale each single-value file's value range onto 0 ... 255.
+  bool normalize = false;
+  PictureFormat format = PictureFormat::kBmp;
+  /// The colours of a single-value file's grey levels; three-channel files
+  /// keep their own.
+  ColourMap colourMap = ColourMap::kGrey;
+  /// The pixels that no record reached. Transparency needs kPng; a BMP
+  /// picture stays black there instead.
+  Background background;
+  /// The folder the pictures go into; empty: beside each data file. Its
+  /// existence is not checked here: a picture that cannot be written there
+  /// fails as any other (kCannotWrite).
+  std::string outputFolder;
+};
+
+/// Why a file could not be converted.
+enum class FailureReason {
+  kCannotOpen,       ///< the data file cannot be opened
+  kCannotRead,       ///< reading the data file failed
+  kCannotReadTwice,  ///< the data file is a pipe or a terminal: its first
+                     ///< line, which chooses the mode, is read twice
+  kTooLarge,         ///< the picture would be wider or higher than 4096
+  kNoMemory,         ///< no memory for the sample arrays or the picture
+  kCannotWrite,      ///< the picture could not be written; the batch goes on
+  kOffGrid,          ///< grid text: a record lies off the grid (at `line`)
+};
+
+/// True for the failures that end the batch: all but kCannotWrite.
+inline bool StopsBatch(FailureReason reason) {
+  return reason != FailureReason::kCannotWrite;
+}
+
+/// A failure as the engine reports it; the front end words it.
+struct Failure {
+  FailureReason reason;
+  /// The data file; for kCannotWrite the picture. Empty when no file is
+  /// concerned (no memory for the sample arrays).
+  std::string path;
+  /// The system's own words for the cause, where it gave some
+  /// ("No space left on device"); else empty.
+  std::string systemError;
+  /// The line of the data file concerned (kOffGrid), from 1; else 0.
+  int64_t line = 0;
+};
+
+/// How the batch reaches the user. Each front end supplies its own: message
+/// boxes in the window, standard error and the terminal in plotmere-cli, a
+/// scripted one in tests.
+class Prompter {
+ public:
+  virtual ~Prompter() = default;
+  /// Tells the user of a failure; returns when the user has seen it.
+  virtual void ShowFailure(const Failure& failure) = 0;
+  /// Asks whether the existing file `pictureName` may be replaced. True
+  /// only for an explicit Yes.
+  virtual bool AskToReplace(const std::string& pictureName) = 0;
+};
+
+/// What became of a picture.
+enum class PictureOutcome { kWritten, kKept, kWriteFailed };
+
+/// What a front end may want to know besides failures and questions.
+class BatchListener {
+ public:
+  virtual ~BatchListener() = default;
+  /// A data file is about to be opened.
+  virtual void FileStarted(const std::string& path) { (void)path; }
+  /// The data file was read; `set` holds its bounds and the reader's notes.
+  virtual void FileRead(const std::string& path, const SampleSet& set) {
+    (void)path;
+    (void)set;
+  }
+  /// What became of the picture (not called when the batch stops first).
+  virtual void PictureDone(const std::string& pictureName,
+                           PictureOutcome outcome) {
+    (void)pictureName;
+    (void)outcome;
+  }
+};
+
+/// Converts every file of `paths` in order, each path taken byte for byte.
+/// Returns true when the end of the list was reached (pictures written, or
+/// kept on No, or not writable after their failure was shown), false when
+/// the batch stopped on a failure after showing it. The sample arrays are
+/// allocated once for the batch, also for an empty list, and released on
+/// every way out.
+bool ConvertFiles(const std::vector<std::string>& paths,
+                  const ConvertOptions& options, FileSystem& fileSystem,
+                  Prompter& prompter, BatchListener* listener = nullptr);
+
+/// Renders the file that `set` holds (after ReadSamples) and saves it under
+/// `pictureName`, asking first when that name exists. Returns false only
+/// when the batch must stop (picture too large, no memory), after showing
+/// the failure; `dataPath` names the file in it. `preparer`, when not null,
+/// makes the planes' pages present while they are filled.
+bool RenderAndSave(SampleSet* set, const std::string& dataPath,
+                   const std::string& pictureName, const ConvertOptions& options,
+                   FileSystem& fileSystem, Prompter& prompter,
+                   BatchListener* listener = nullptr,
+                   PagePreparer* preparer = nullptr);
+
+/// The picture's name: the data file's path followed by ".bmp".
+std::string PictureNameFor(const std::string& path);
+
+/// The picture's name under `options`: the data file's path, or with an
+/// output folder that folder and the data file's own name (what follows its
+/// last separator, as `fileSystem` finds it), followed by ".bmp" or ".png".
+/// A separator is put between folder and name unless the folder ends in one.
+std::string PictureNameFor(const std::string& path, const ConvertOptions& options,
+                           FileSystem& fileSystem);
+
+}  // namespace plotmere
+
+#endif  // PLOTMERE_ENGINE_BATCH_BATCH_RUN_H_

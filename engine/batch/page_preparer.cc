@@ -1,0 +1,199 @@
+#include "engine/batch/page_preparer.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/file_system.h"
+#include "platform/memory.h"
+
+namespace plotmere {
+namespace {
+
+// Entries of an array made present in one go: 256 KiB of xs or ys.
+constexpr int64_t kChunkRecords = int64_t{1} << 16;
+// Bytes of each plane made present in one go.
+constexpr size_t kPlaneChunk = size_t{256} * 1024;
+
+}  // namespace
+
+PagePreparer::PagePreparer() {
+  if (!CanPopulateForWriting() || std::thread::hardware_concurrency() < 2) {
+    return;
+  }
+  thread_ = std::thread([this] { Run(); });
+}
+
+PagePreparer::~PagePreparer() {
+  if (!active()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+    isIdle_ = false;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void PagePreparer::StartFile(const SampleSet& set, int64_t fileSize) {
+  if (!active()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    uint8_t* const arrays[5] = {
+        reinterpret_cast<uint8_t*>(set.xs), reinterpret_cast<uint8_t*>(set.ys),
+        reinterpret_cast<uint8_t*>(set.values[0]),
+        reinterpret_cast<uint8_t*>(set.values[1]),
+        reinterpret_cast<uint8_t*>(set.values[2])};
+    const size_t sizes[5] = {sizeof(int32_t), sizeof(int32_t), sizeof(double),
+                             sizeof(double), sizeof(double)};
+    for (int a = 0; a < 5; ++a) {
+      if (arrays_[a] != arrays[a]) prepared_[a] = 0;  // other arrays
+      arrays_[a] = arrays[a];
+      elementSizes_[a] = sizes[a];
+    }
+    arrayCount_ = set.threeChannel ? 5 : 3;
+    // The shortest record: "0,0,0" and a blank, or "0,0,0,0,0" and one.
+    minRecordBytes_ = set.threeChannel ? 10 : 6;
+    fileSize_ = fileSize;
+    readerRecords_ = 0;
+    readerBytes_ = 0;
+    reading_ = true;
+    isIdle_ = false;
+  }
+  wake_.notify_one();
+}
+
+void PagePreparer::ReadingStarts(const SampleSet& set, const std::string& path) {
+  if (!active()) return;
+  // The size bounds the records; without it the window alone does.
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  StartFile(set, error ? INT64_MAX : static_cast<int64_t>(size));
+}
+
+void PagePreparer::ReaderAt(int32_t records, int64_t bytes) {
+  if (!active()) return;
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    readerRecords_ = records;
+    readerBytes_ = bytes;
+    // Waking the helper is a system call: only when the window has moved
+    // on by a chunk.
+    wake = isIdle_ && records >= wakeAt_;
+    if (wake) isIdle_ = false;
+  }
+  if (wake) wake_.notify_one();
+}
+
+void PagePreparer::EndFile() {
+  if (!active()) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  reading_ = false;
+}
+
+void PagePreparer::StartPicture(uint8_t* const planes[3], size_t size) {
+  if (!active()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int k = 0; k < 3; ++k) planes_[k] = planes[k];
+    planeSize_ = size;
+    planePrepared_ = 0;
+    filling_ = true;
+    isIdle_ = false;
+  }
+  wake_.notify_one();
+}
+
+void PagePreparer::EndPicture() {
+  if (!active()) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  filling_ = false;
+  // The planes are freed next: the helper must be done with its chunk.
+  planesFree_.wait(lock, [this] { return !busyWithPlanes_; });
+  for (uint8_t*& plane : planes_) plane = nullptr;
+}
+
+int64_t PagePreparer::WaitUntilIdle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  idle_.wait(lock, [this] { return isIdle_ || !active(); });
+  return preparedBytes_;
+}
+
+bool PagePreparer::NextChunk(Range ranges[3], int* count) {
+  if (reading_) {
+    // As far as the window ahead of the reader, and no further than the
+    // records the rest of the file could hold.
+    const int64_t rest = std::max<int64_t>(fileSize_ - readerBytes_, 0);
+    const int64_t want = std::min<int64_t>(
+        {int64_t{kSampleCapacity}, readerRecords_ + kWindow,
+         readerRecords_ + (rest + 1) / minRecordBytes_});
+    // The array furthest behind first.
+    int behind = -1;
+    for (int a = 0; a < arrayCount_; ++a) {
+      if (prepared_[a] < want && (behind < 0 || prepared_[a] < prepared_[behind])) {
+        behind = a;
+      }
+    }
+    if (behind >= 0) {
+      // Entries the reader has passed are present already.
+      const int64_t from = std::max(prepared_[behind], readerRecords_);
+      const int64_t to = std::min(from + kChunkRecords, want);
+      prepared_[behind] = to;
+      if (to > from) {
+        const size_t element = elementSizes_[behind];
+        ranges[0] = {arrays_[behind] + static_cast<size_t>(from) * element,
+                     static_cast<size_t>(to - from) * element};
+        *count = 1;
+        return true;
+      }
+    }
+    // All is ready as far as the window reaches: more once the reader has
+    // moved it on by a chunk.
+    int64_t front = kSampleCapacity;
+    for (int a = 0; a < arrayCount_; ++a) front = std::min(front, prepared_[a]);
+    wakeAt_ = front - kWindow + kChunkRecords;
+  } else {
+    wakeAt_ = 0;
+  }
+  if (filling_ && planePrepared_ < planeSize_) {
+    const size_t chunk = std::min(kPlaneChunk, planeSize_ - planePrepared_);
+    const size_t offset = planeSize_ - planePrepared_ - chunk;
+    planePrepared_ += chunk;
+    for (int k = 0; k < 3; ++k) ranges[k] = {planes_[k] + offset, chunk};
+    *count = 3;
+    busyWithPlanes_ = true;
+    return true;
+  }
+  return false;
+}
+
+void PagePreparer::Run() {
+  KeepExitSignalsAwayFromThisThread();
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stop_) {
+    Range ranges[3];
+    int count = 0;
+    if (!NextChunk(ranges, &count)) {
+      isIdle_ = true;
+      idle_.notify_all();
+      wake_.wait(lock);
+      continue;
+    }
+    lock.unlock();
+    size_t bytes = 0;
+    for (int k = 0; k < count; ++k) {
+      if (PopulateForWriting(ranges[k].address, ranges[k].size)) {
+        bytes += ranges[k].size;
+      }
+    }
+    lock.lock();
+    preparedBytes_ += static_cast<int64_t>(bytes);
+    if (busyWithPlanes_) {
+      busyWithPlanes_ = false;
+      planesFree_.notify_one();  // EndPicture may wait for this
+    }
+  }
+}
+
+}  // namespace plotmere

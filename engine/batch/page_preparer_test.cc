@@ -1,0 +1,76 @@
+#include "engine/batch/page_preparer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/memory.h"
+#include "test_util.h"
+
+namespace plotmere {
+namespace {
+
+// The helper prepares as far ahead of the reader as the window and the rest
+// of the file allow, and no further: a small file costs a small amount of
+// memory, a large one a window's worth beyond the reader.
+TEST(PagePreparer, KeepsInStepWithTheReader) {
+  PagePreparer preparer;
+  if (!CanPopulateForWriting()) {
+    EXPECT_FALSE(preparer.active()) << "no helper where pages cannot be populated";
+    return;
+  }
+  ASSERT_TRUE(preparer.active()) << "this machine has a second core";
+  SampleSet& set = testing::SharedSampleArrays();
+  constexpr int64_t kGrey = 4 + 4 + 8;     // bytes of a single-value record
+  constexpr int64_t kColour = 4 + 4 + 24;  // of a three-channel one
+  const int64_t window = PagePreparer::kWindow;
+
+  set.threeChannel = false;
+  int64_t before = preparer.WaitUntilIdle();
+  preparer.StartFile(set, 600);  // at most 100 records of "0,0,0\n"
+  EXPECT_EQ(preparer.WaitUntilIdle() - before, 100 * kGrey);
+  preparer.ReaderAt(50, 300);  // the rest holds at most 50 more
+  EXPECT_EQ(preparer.WaitUntilIdle() - before, 100 * kGrey);
+  preparer.EndFile();
+
+  // The pages stay present from file to file: a larger file starts where
+  // the last one ended, one window ahead of the reader.
+  before = preparer.WaitUntilIdle();
+  preparer.StartFile(set, int64_t{1} << 40);
+  EXPECT_EQ(preparer.WaitUntilIdle() - before, (window - 100) * kGrey);
+  preparer.ReaderAt(100000, 1700000);
+  EXPECT_EQ(preparer.WaitUntilIdle() - before, (window + 100000 - 100) * kGrey);
+  preparer.EndFile();
+  preparer.ReaderAt(200000, 3400000);  // after the end: nothing more
+  EXPECT_EQ(preparer.WaitUntilIdle() - before, (window + 100000 - 100) * kGrey);
+
+  // Three channels use five arrays; three of them are ready so far.
+  set.threeChannel = true;
+  before = preparer.WaitUntilIdle();
+  preparer.StartFile(set, 1000);  // at most 100 records of "0,0,0,0,0\n"
+  EXPECT_EQ(preparer.WaitUntilIdle() - before, 100 * (kColour - kGrey));
+  preparer.EndFile();
+  set.threeChannel = false;
+}
+
+TEST(PagePreparer, PreparesThePlanesWhileTheyAreFilled) {
+  PagePreparer preparer;
+  if (!CanPopulateForWriting()) {
+    EXPECT_FALSE(preparer.active()) << "no helper where pages cannot be populated";
+    return;
+  }
+  const size_t size = size_t{3} << 20;  // 3 MiB per plane
+  std::vector<uint8_t> red(size), green(size), blue(size);
+  uint8_t* const planes[3] = {red.data(), green.data(), blue.data()};
+  const int64_t before = preparer.WaitUntilIdle();
+  preparer.StartPicture(planes, size);
+  for (size_t i = 0; i < size; i += 4096) red[i] = green[i] = blue[i] = 7;
+  EXPECT_EQ(preparer.WaitUntilIdle() - before, 3 * static_cast<int64_t>(size));
+  preparer.EndPicture();
+  for (size_t i = 0; i < size; i += 4096) {
+    ASSERT_EQ(red[i] + green[i] + blue[i], 21) << "the data stays as written";
+  }
+}
+
+}  // namespace
+}  // namespace plotmere

@@ -1,0 +1,281 @@
+// The samples of one data file, and the reader that fills them.
+//
+// A data file holds one record per line: "x,y,value" (single-value mode: the
+// value becomes a grey level) or "x,y,red,green,blue" (three-channel mode).
+// The mode is chosen once per file from the commas of its first line. The
+// reader accepts exactly what the C library's formatted read of "%d,%d,%lf\n"
+// (or "%d,%d,%lf,%lf,%lf\n") accepts for a well-formed record, and drops a
+// line that does not hold one instead of stopping on it.
+#ifndef PLOTMERE_ENGINE_READING_SAMPLE_SET_H_
+#define PLOTMERE_ENGINE_READING_SAMPLE_SET_H_
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+
+namespace plotmere {
+
+struct RasterImage;
+
+/// The largest picture side in pixels; the batch refuses anything wider or
+/// higher before an image is created, and grid text has at most this many
+/// grid lines on an axis.
+constexpr int32_t kMaxPictureSide = 4096;
+
+/// Length of each of the five sample arrays: the most records read from one
+/// data file. Records after these are not read.
+constexpr int32_t kSampleCapacity = 1 << 24;
+
+/// The reader reads its file in blocks of this many bytes.
+constexpr size_t kReadBlockSize = size_t{1} << 20;
+
+/// Bytes of a block buffer beyond the block: the few the reader keeps from
+/// the block before, and the NUL after the data.
+constexpr size_t kReadBlockSlack = 16;
+
+/// Why a line was dropped: what the reader found where the record went
+/// wrong.
+enum class DropReason : uint8_t {
+  kNone,
+  kCoordinateNotInteger,  ///< x or y missing, or no integer ("x", "1e3")
+  kCoordinateFraction,    ///< x or y with a fraction ("1.5", ".5")
+  kCoordinateOutOfRange,  ///< x or y beyond the 32-bit range
+  kCoordinateNotNumber,   ///< grid text: x or y missing, or not a number
+  kValueNotNumber,        ///< a value that is no number ("abc", "inf")
+  kNoComma,               ///< a blank, semicolon or the like after a number
+  kTooFewFields,          ///< the line ended before the record's last value
+  kTooManyFields,         ///< a comma after the record's last value
+};
+
+/// The records of the current data file with their bounds and value range.
+/// One per batch; the batch owns the five arrays (see AllocateSampleArrays).
+struct SampleSet {
+  /// The open data file. Set by the batch before the mode choice.
+  FILE* file = nullptr;
+  /// x and y of record i at entry i (from the grid text reader, its column
+  /// and row: xyz_reader.h). Entries at and above `count` hold what an
+  /// earlier file or the zero fill left there.
+  int32_t* xs = nullptr;
+  int32_t* ys = nullptr;
+  /// values[0]: the single value, or red; values[1]: green; values[2]: blue
+  /// (both only in three-channel mode).
+  double* values[3] = {nullptr, nullptr, nullptr};
+  /// The reader's block buffer, kReadBlockSize + kReadBlockSlack bytes,
+  /// allocated with the arrays so that every file of a batch reads through
+  /// the same pages. Null: the reader allocates one of its own.
+  char* blockBuffer = nullptr;
+  /// While reading: the largest x (y) so far. Afterwards the picture's size:
+  /// largest + 1 - smallest, at most INT32_MAX (a wider span saturates there,
+  /// which the size check refuses).
+  int32_t width = 0;
+  int32_t height = 0;
+  /// Smallest x and y; never above 0, as the picture always holds the origin.
+  int32_t minX = 0;
+  int32_t minY = 0;
+  /// Smallest first value truncated toward zero when it is negative, else 0.
+  /// Saturates at INT32_MIN.
+  int32_t minValue = 0;
+  /// Largest first value truncated toward zero (when count >= 1); saturates
+  /// at the 32-bit limits. Set by the first record, not reset per file.
+  int32_t maxValue = 0;
+  /// Number of records read.
+  int32_t count = 0;
+  /// The picture of the current file, while the batch renders it.
+  RasterImage* image = nullptr;
+  /// True in three-channel mode. Set by the mode choice.
+  bool threeChannel = false;
+
+  // What the reader saw besides the records, for the front ends' notes.
+  /// Records dropped because they did not match the file's mode; each
+  /// costs the rest of the line where it went wrong.
+  int64_t droppedLines = 0;
+  /// 1-based number of the line on which the first dropped record began;
+  /// 0 when none was dropped.
+  int64_t firstDroppedLine = 0;
+  /// Why the first dropped record was dropped.
+  DropReason firstDropReason = DropReason::kNone;
+  /// True when text follows the last record that the capacity allowed.
+  bool moreRecords = false;
+  /// True when a dropped line looked like grid text: a blank or semicolon
+  /// where a comma was due (kNoComma), or a coordinate with a fraction.
+  bool gridTextSeen = false;
+};
+
+/// The bounds of the coordinates and the range of the first value, taken in
+/// record by record as the reader finds them. Starts as a file starts: all 0.
+struct SampleBounds {
+  int32_t maxX = 0;
+  int32_t maxY = 0;
+  int32_t minX = 0;
+  int32_t minY = 0;
+  int32_t minValue = 0;
+  int32_t maxValue = 0;
+
+  /// Takes in one record; `first` is true for the file's first record.
+  inline void Add(int32_t x, int32_t y, double v, bool first);
+};
+
+/// Sets width, height, minX, minY, minValue, maxValue and count of `set`
+/// from `bounds` of `count` records: width and height become the picture's
+/// size, largest + 1 - smallest, saturating at INT32_MAX. With no records
+/// maxValue is left as it was.
+void StoreBounds(const SampleBounds& bounds, int32_t count, SampleSet* set);
+
+/// Allocates the five arrays of kSampleCapacity entries, zero-filled, and
+/// the reader's block buffer. On success returns true. On failure returns
+/// false and leaves every array null (nothing stays allocated).
+bool AllocateSampleArrays(SampleSet* set);
+
+/// Releases the five arrays and the block buffer and sets them to null.
+/// Safe on null arrays.
+void FreeSampleArrays(SampleSet* set);
+
+/// Resets the per-file fields before a new file: `file` = file; width,
+/// height, minX, minY, minValue and the reader's notes = 0 (false).
+void ResetForFile(SampleSet* set, FILE* file);
+
+/// The mode choice. Reads the first line of `set->file` (up to and with its
+/// line feed, or to the end of the data, which a Ctrl-Z byte marks), sets
+/// threeChannel when it holds more than two commas, and sets the stream back
+/// to the start of the file.
+/// REQUIRES: `set->file` open for reading in binary mode, at its start.
+/// On failure (a read error) returns false.
+bool ChooseMode(SampleSet* set);
+
+/// Told by the reader, now and then, how far it has come.
+class ReadProgress {
+ public:
+  virtual ~ReadProgress() = default;
+  /// `records` records read so far, from the first `bytes` bytes.
+  virtual void ReaderAt(int32_t records, int64_t bytes) = 0;
+};
+
+/// Reads every record of `set->file` into the arrays and sets width, height,
+/// minX, minY, minValue, maxValue, count and the reader's notes. The stream
+/// is read in binary mode and interpreted as Windows text mode does: CR LF
+/// reads as LF, a Ctrl-Z byte ends the data. A UTF-8 byte-order mark at the
+/// start is skipped.
+///
+/// A record counts only when every field of the mode was read: x and y
+/// decimal integers (optional sign) within the 32-bit range, each value a
+/// decimal number (optional sign, digits with an optional fraction after
+/// ".", or a fraction alone, optional exponent), rounded to the nearest
+/// double; each comma directly after its number; blanks, tabs and line ends
+/// before every number; and whitespace or the end of the data after the last
+/// one. Anything else drops the record in progress and reading resumes after
+/// the next line feed.
+///
+/// REQUIRES: the arrays allocated; ChooseMode ran; per-file fields reset.
+/// On failure (a read error of the stream) returns false; what was read so
+/// far is left in the set but must not be taken for the file's contents.
+bool ReadSamples(SampleSet* set);
+
+/// ReadSamples, reading the stream `blockSize` bytes at a time (at least 1;
+/// 0: the reader's own). Tests use small blocks to put block boundaries
+/// inside every token. `progress`, when not null, hears how far the reader
+/// has come about every 64 KiB.
+bool ReadSamples(SampleSet* set, size_t blockSize,
+                 ReadProgress* progress = nullptr);
+
+/// Truncates toward zero into a 32-bit integer, saturating at its limits.
+/// REQUIRES: v is not a NaN.
+inline int32_t TruncateToInt32(double v) {
+  if (v >= 2147483648.0) return INT32_MAX;
+  if (v <= -2147483649.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+inline void SampleBounds::Add(int32_t x, int32_t y, double v, bool first) {
+  // Both bounds start at 0, so a value above the largest so far can never
+  // be below the smallest.
+  if (x > maxX) {
+    maxX = x;
+  } else if (x < minX) {
+    minX = x;
+  }
+  if (y > maxY) {
+    maxY = y;
+  } else if (y < minY) {
+    minY = y;
+  }
+  // Compared as doubles against the integer fields, exactly.
+  if (minValue > v) minValue = TruncateToInt32(v);
+  if (first || maxValue < v) maxValue = TruncateToInt32(v);
+}
+
+/// The owner of a SampleSet's five arrays: they are released when it goes.
+class SampleArrays {
+ public:
+  SampleArrays() = default;
+  ~SampleArrays() { FreeSampleArrays(&set_); }
+  SampleArrays(const SampleArrays&) = delete;
+  SampleArrays& operator=(const SampleArrays&) = delete;
+
+  /// AllocateSampleArrays on the set. On failure returns false.
+  bool Allocate() { return AllocateSampleArrays(&set_); }
+  SampleSet& set() { return set_; }
+
+ private:
+  SampleSet set_;
+};
+
+/// How reading a data file ended.
+enum class ReadStatus {
+  kOk,
+  kCannotOpen,       ///< the file cannot be opened
+  kCannotRead,       ///< a read error
+  kCannotReadTwice,  ///< a pipe or terminal: the mode choice reads the first
+                     ///< line, and the reader reads it again
+  kOffGrid,          ///< grid text: a record off the grid (xyz_reader.h)
+};
+
+/// One data file on its way into a SampleSet: opened in binary mode, the
+/// set's per-file fields reset and the mode chosen, then read. The file is
+/// closed when the object goes (or by Read), and `set->file` cleared.
+class DataFile {
+ public:
+  explicit DataFile(SampleSet* set) : set_(set) {}
+  ~DataFile() { Close(); }
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+
+  /// Opens `path`, resets the per-file fields and chooses the mode. On
+  /// failure returns the reason and, where the system gave one, sets
+  /// *systemError to its words; nothing is left open.
+  ReadStatus Open(const std::string& path, std::string* systemError);
+
+  /// The same on a stream the caller opened in binary mode, at its start,
+  /// which this object then closes.
+  ReadStatus Adopt(FILE* file);
+
+  /// ReadSamples with `blockSize` (0: the reader's own) and `progress`, then
+  /// closes the file. REQUIRES: Open or Adopt returned kOk.
+  ReadStatus Read(size_t blockSize = 0, ReadProgress* progress = nullptr);
+
+  void Close();
+
+ private:
+  SampleSet* set_;
+};
+
+/// Opens, reads and closes the data file `path` into `set` (DataFile).
+ReadStatus ReadDataFile(const std::string& path, SampleSet* set,
+                        std::string* systemError);
+
+/// What ReadDataFile does, telling `progress` when the reading starts (the
+/// set's mode chosen) and how far it has come.
+class ReadObserver : public ReadProgress {
+ public:
+  /// `set` is about to be read from `path`.
+  virtual void ReadingStarts(const SampleSet& set, const std::string& path) = 0;
+  /// The reading is over.
+  virtual void ReadingEnds() = 0;
+};
+ReadStatus ReadDataFile(const std::string& path, SampleSet* set,
+                        std::string* systemError, ReadObserver* observer);
+
+}  // namespace plotmere
+
+#endif  // PLOTMERE_ENGINE_READING_SAMPLE_SET_H_

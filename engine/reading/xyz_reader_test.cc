@@ -1,0 +1,487 @@
+#include "engine/reading/xyz_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdint.h>
+
+#include <bit>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/reading/grid_lines.h"
+#include "test_util.h"
+
+namespace plotmere {
+namespace {
+
+bool SameBits(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+TEST(ParseGridNumber, Numbers) {
+  const double inf = std::numeric_limits<double>::infinity();
+  static const struct {
+    const char* text;
+    bool decimalComma;
+    bool ok;
+    double value;
+  } kCases[] = {
+      {"12", false, true, 12},
+      {"-3.5", false, true, -3.5},
+      {"+3.5", false, true, 3.5},
+      {".5", false, true, 0.5},
+      {"5.", false, true, 5},
+      {"-0", false, true, -0.0},
+      {"1e3", false, true, 1000},
+      {"1E-2", false, true, 0.01},
+      {"2.5e+3", false, true, 2500},
+      {"0.1", false, true, 0.1},
+      {"440809.999", false, true, 440809.999},
+      {"123456789012345678901234567890", false, true, 1.2345678901234568e29},
+      {"0.0000000000000000000000000000000000000000000000000000000000000000001",
+       false, true, 1e-67},
+      {"1e400", false, true, inf},
+      {"-1e400", false, true, -inf},
+      {"1e-400", false, true, 0.0},
+      {"0.0001e-321", false, true, 0.0},
+      {"0,5", true, true, 0.5},
+      {"-4900,25", true, true, -4900.25},
+      {"1.5", true, true, 1.5},
+      {"0,5", false, false, 0},
+      {"1,5,3", true, false, 0},
+      {"1.5,3", true, false, 0},
+      {"1.5.3", false, false, 0},
+      {"", false, false, 0},
+      {"-", false, false, 0},
+      {"+", false, false, 0},
+      {".", false, false, 0},
+      {",", true, false, 0},
+      {"1e", false, false, 0},
+      {"1e+", false, false, 0},
+      {"e5", false, false, 0},
+      {"1 2", false, false, 0},
+      {" 1", false, false, 0},
+      {"12abc", false, false, 0},
+      {"inf", false, false, 0},
+      {"-infinity", false, false, 0},
+      {"0x10", false, false, 0},
+      {"+-1", false, false, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.text) + (c.decimalComma ? " (decimal comma)" : ""));
+    double value = 12345;
+    EXPECT_EQ(ParseGridNumber(c.text, c.decimalComma, &value), c.ok);
+    if (c.ok) {
+      EXPECT_TRUE(SameBits(value, c.value)) << value << " expected " << c.value;
+    } else {
+      EXPECT_EQ(value, 12345) << "untouched on failure";
+    }
+  }
+  for (const char* nan : {"nan", "NaN", "NAN", "-nan", "+NaN"}) {
+    double value = 0;
+    EXPECT_TRUE(ParseGridNumber(nan, false, &value)) << nan;
+    EXPECT_TRUE(isnan(value)) << nan;
+  }
+}
+
+TEST(SplitFields, EachSeparator) {
+  static const struct {
+    const char* line;
+    Separator separator;
+    std::vector<std::string_view> fields;
+  } kCases[] = {
+      {"1 2 3", Separator::kBlanks, {"1", "2", "3"}},
+      {"  1 \t 2\t\t3  \r", Separator::kBlanks, {"1", "2", "3"}},
+      {"1,2,3", Separator::kComma, {"1", "2", "3"}},
+      {" 1 , 2,3 ", Separator::kComma, {"1", "2", "3"}},
+      {"1,,3,", Separator::kComma, {"1", "", "3", ""}},
+      {"0,5;1;100", Separator::kSemicolon, {"0,5", "1", "100"}},
+      {"1 2", Separator::kSemicolon, {"1 2"}},
+      {"   ", Separator::kComma, {}},
+      {"", Separator::kBlanks, {}},
+  };
+  std::vector<std::string_view> fields;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    SplitFields(c.line, c.separator, &fields);
+    EXPECT_EQ(fields, c.fields);
+  }
+}
+
+TEST(DetectLayout, SeparatorFromTheFirstDataLine) {
+  static const struct {
+    const char* line;
+    bool ok;
+    Separator separator;
+    bool decimalComma;
+    int fieldCount;
+    bool threeChannel;
+  } kCases[] = {
+      {"1 2 3", true, Separator::kBlanks, false, 3, false},
+      {"440690.000\t3751320.000\t107", true, Separator::kBlanks, false, 3, false},
+      {"1,2,3", true, Separator::kComma, false, 3, false},
+      {"1.5, 2.5, -3", true, Separator::kComma, false, 3, false},
+      {"1;2;3", true, Separator::kSemicolon, true, 3, false},
+      {"0,5;1;100", true, Separator::kSemicolon, true, 3, false},
+      {"0.5 ; 1 ; 1e2", true, Separator::kSemicolon, true, 3, false},
+      {"0,5 1,5 100", true, Separator::kBlanks, true, 3, false},
+      {"1 2 nan", true, Separator::kBlanks, false, 3, false},
+      {"1 2 3 4", true, Separator::kBlanks, false, 4, false},
+      {"1 2 3 forest", true, Separator::kBlanks, false, 4, false},
+      {"1 2 255 128 0", true, Separator::kBlanks, false, 5, true},
+      {"1,2,255,128,0", true, Separator::kComma, false, 5, true},
+      {"1 2 3 4 5 6", true, Separator::kBlanks, false, 6, false},
+      {"1 2", false, Separator::kBlanks, false, 0, false},
+      {"x y z", false, Separator::kBlanks, false, 0, false},
+      {"nan 2 3", false, Separator::kBlanks, false, 0, false},
+      {"1 2 abc", false, Separator::kBlanks, false, 0, false},
+      {"1 2 3 4 x", false, Separator::kBlanks, false, 0, false},
+      {"1,2,3;4", false, Separator::kBlanks, false, 0, false},
+      {"1e999 2 3", false, Separator::kBlanks, false, 0, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    TextLayout layout;
+    ASSERT_EQ(DetectLayout(c.line, &layout), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(layout.separator, c.separator);
+    EXPECT_EQ(layout.decimalComma, c.decimalComma);
+    EXPECT_EQ(layout.fieldCount, c.fieldCount);
+    EXPECT_EQ(layout.threeChannel, c.threeChannel);
+    EXPECT_EQ(layout.xField, 0);
+    EXPECT_EQ(layout.yField, 1);
+    EXPECT_EQ(layout.valueFields[0], 2);
+  }
+}
+
+TEST(ApplyHeader, NamesPickTheColumns) {
+  static const struct {
+    const char* header;
+    const char* data;
+    int x, y;
+    std::vector<int> values;  // one value, or red, green and blue
+    const char* why;
+  } kCases[] = {
+      {"x y z", "1 2 3", 0, 1, {2}, "in order"},
+      {"Y X Z", "1 2 3", 1, 0, {2}, "y first"},
+      {"z x y", "1 2 3", 1, 2, {0}, "the value first"},
+      {"lat;lon;value", "1;2;3", 1, 0, {2}, "lon/lat, semicolons"},
+      {"\"X\",\"Y\",\"Z\"", "1,2,3", 0, 1, {2}, "quoted names"},
+      {"Easting\tNorthing\tElevation", "1\t2\t3", 0, 1, {2}, "easting/northing"},
+      {"LONGITUDE LATITUDE DEPTH", "1 2 3", 0, 1, {2}, "in capitals"},
+      {"x y band1", "1 2 3", 0, 1, {2}, "an unknown value name: the other column"},
+      {"id x y z", "7 1 2 3", 1, 2, {3}, "a column before"},
+      {"x y z extra", "1 2 3 4", 0, 1, {2}, "a column after"},
+      {"x y red green blue", "1 2 3 4 5", 0, 1, {2, 3, 4}, "colours"},
+      {"blue green red y x", "1 2 3 4 5", 4, 3, {2, 1, 0}, "colours reversed"},
+      {"x y a b c", "1 2 3 4 5", 0, 1, {2, 3, 4}, "five columns, no value names"},
+      {"x y z a b", "1 2 3 4 5", 0, 1, {2}, "a value named among five"},
+      {"a b c", "1 2 3", 0, 1, {2}, "no names known: as without a header"},
+      {"x z value", "1 2 3", 0, 1, {2}, "no y: as without a header"},
+      {"x y", "1 2 3", 0, 1, {2}, "fewer names than fields: ignored"},
+      {"x,y,z", "1 2 3", 0, 1, {2}, "another separator: ignored"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    TextLayout layout;
+    ASSERT_TRUE(DetectLayout(c.data, &layout));
+    ApplyHeader(c.header, &layout);
+    EXPECT_EQ(layout.xField, c.x);
+    EXPECT_EQ(layout.yField, c.y);
+    EXPECT_EQ(layout.threeChannel, c.values.size() == 3);
+    for (size_t i = 0; i < c.values.size(); ++i) {
+      EXPECT_EQ(layout.valueFields[i], c.values[i]) << "value " << i;
+    }
+  }
+}
+
+// A grid text file read through ReadXyzFile into the shared arrays.
+struct GridRead {
+  ReadStatus status = ReadStatus::kCannotRead;
+  int64_t offGridLine = 0;
+  std::string error;
+  SampleSet set;
+};
+
+GridRead ReadGrid(const std::string& text) {
+  static testing::TempDir scratch;  // removed when the process ends
+  const std::string path = scratch.Path("grid.txt");
+  testing::WriteFile(path, text);
+  GridRead r;
+  SampleSet& set = testing::SharedSampleArrays();
+  r.status = ReadXyzFile(path, &set, &r.error, &r.offGridLine);
+  r.set = set;
+  return r;
+}
+
+struct Pixel {
+  int32_t column, row;
+  double v[3];
+};
+
+void ExpectPixels(const SampleSet& set, const std::vector<Pixel>& expected) {
+  ASSERT_EQ(set.count, static_cast<int32_t>(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    EXPECT_EQ(set.xs[i], expected[i].column);
+    EXPECT_EQ(set.ys[i], expected[i].row);
+    for (int c = 0; c < (set.threeChannel ? 3 : 1); ++c) {
+      EXPECT_EQ(set.values[c][i], expected[i].v[c]) << "value " << c;
+    }
+  }
+}
+
+// The shapes of grid text, each read to its records: pixel column and row
+// (row 0 the smallest y), values, and the picture's size.
+TEST(ReadXyz, ShapesOfGridText) {
+  static const struct Case {
+    std::string text;
+    std::vector<Pixel> pixels;
+    int32_t width, height;
+    bool threeChannel;
+    const char* why;
+  } kCases[] = {
+      {"0 0 10\n1 0 20\n0 1 30\n1 1 40\n",
+       {{0, 0, {10}}, {1, 0, {20}}, {0, 1, {30}}, {1, 1, {40}}}, 2, 2, false,
+       "blanks"},
+      {"# made by hand\n\n0\t0\t10\n\n\n1\t0\t20\n# end\n",
+       {{0, 0, {10}}, {1, 0, {20}}}, 2, 1, false,
+       "tabs, blank lines, comment lines"},
+      {"0,0,10\n0.5,0,20\n1,0,30\n", {{0, 0, {10}}, {1, 0, {20}}, {2, 0, {30}}},
+       3, 1, false, "commas, a step of 0.5"},
+      {"0, 0, 10\n1, 0, 20", {{0, 0, {10}}, {1, 0, {20}}}, 2, 1, false,
+       "commas and blanks, no line end at the end"},
+      {"0,5;1;100\n1,5;1;50\n0,5;2;25,5\n",
+       {{0, 0, {100}}, {1, 0, {50}}, {0, 1, {25.5}}}, 2, 2, false,
+       "semicolons with decimal commas"},
+      {"0,5 1 100\n1,5 1 50\n", {{0, 0, {100}}, {1, 0, {50}}}, 2, 1, false,
+       "blanks with decimal commas"},
+      {"Y X Z\n10 0 1\n10 1 2\n20 0 3\n",
+       {{0, 0, {1}}, {1, 0, {2}}, {0, 1, {3}}}, 2, 2, false,
+       "a header with y first"},
+      {"\"lon\";\"lat\";\"value\"\n1;50;7\n2;50;8\n",
+       {{0, 0, {7}}, {1, 0, {8}}}, 2, 1, false, "a quoted header, semicolons"},
+      {"440690 3751380 1\n440750 3751380 2\n440809.999 3751380 3\n"
+       "440870 3751380 4\n440690 3751320 5\n440750 3751320 6\n"
+       "440810 3751320 7\n440870.001 3751320 8\n",
+       {{0, 1, {1}}, {1, 1, {2}}, {2, 1, {3}}, {3, 1, {4}},
+        {0, 0, {5}}, {1, 0, {6}}, {2, 0, {7}}, {3, 0, {8}}},
+       4, 2, false, "UTM offsets with jitter, top row first"},
+      {"-0.5 -0.5 1\n0.5 -0.5 2\n-0.5 0.5 3\n0.5 0.5 4\n",
+       {{0, 0, {1}}, {1, 0, {2}}, {0, 1, {3}}, {1, 1, {4}}}, 2, 2, false,
+       "half-integer centres"},
+      {"1000 5000 -4900.5\n1250 5000 -4870\n1750 5000 -4800\n",
+       {{0, 0, {-4900.5}}, {1, 0, {-4870}}, {3, 0, {-4800}}}, 4, 1, false,
+       "a step of 250, a missing column, negative values"},
+      {"0 0 255 0 0\n1 0 0 255 0\n0 1 0 0 255\n",
+       {{0, 0, {255, 0, 0}}, {1, 0, {0, 255, 0}}, {0, 1, {0, 0, 255}}}, 2, 2,
+       true, "five columns: colours"},
+      {"x y z a b\n0 0 5 6 7\n1 0 8 9 10\n", {{0, 0, {5}}, {1, 0, {8}}}, 2, 1,
+       false, "five columns, a named value"},
+      {"0 0 5 99\n1 0 6 99\n", {{0, 0, {5}}, {1, 0, {6}}}, 2, 1, false,
+       "a fourth column is left alone"},
+      {"0 0 nan\n1 0 5\n2 0 NaN\n", {{1, 0, {5}}}, 3, 1, false,
+       "nodes without a value still span the grid"},
+      {"\xEF\xBB\xBF" "0 0 1\r\n1 0 2\r\n\x1A" "9 9 9\r\n",
+       {{0, 0, {1}}, {1, 0, {2}}}, 2, 1, false,
+       "byte-order mark, CR LF, Ctrl-Z"},
+      {"5 5 1\n5 5 2\n", {{0, 0, {1}}, {0, 0, {2}}}, 1, 1, false,
+       "one node: a 1 x 1 picture, the later record last"},
+      {"", {}, 1, 1, false, "an empty file"},
+      {"x y z\n# nothing\n\n", {}, 1, 1, false, "a header alone"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const GridRead r = ReadGrid(c.text);
+    ASSERT_EQ(r.status, ReadStatus::kOk);
+    EXPECT_EQ(r.set.threeChannel, c.threeChannel);
+    EXPECT_EQ(r.set.width, c.width);
+    EXPECT_EQ(r.set.height, c.height);
+    EXPECT_EQ(r.set.minX, 0);
+    EXPECT_EQ(r.set.minY, 0);
+    EXPECT_EQ(r.set.droppedLines, 0);
+    ExpectPixels(r.set, c.pixels);
+  }
+}
+
+// Where one axis allows a fine grid and a coarse one, the records decide:
+// jitter never puts two records of one row on two of its coordinates, lines
+// that stand close together do.
+TEST(ReadXyz, FineOrCoarseGridByTheRecords) {
+  const GridRead jitter = ReadGrid(
+      "440690 3751320 1\n440749.969 3751320 2\n440809.969 3751320 3\n"
+      "440690 3751380 4\n440750 3751380 5\n440810 3751380 6\n");
+  ASSERT_EQ(jitter.status, ReadStatus::kOk);
+  EXPECT_EQ(jitter.set.width, 3) << "single-precision jitter is merged";
+  EXPECT_EQ(jitter.set.height, 2);
+  ExpectPixels(jitter.set, {{0, 0, {1}}, {1, 0, {2}}, {2, 0, {3}},
+                            {0, 1, {4}}, {1, 1, {5}}, {2, 1, {6}}});
+
+  const GridRead apart = ReadGrid(
+      "0 0 1\n1 0 2\n2 0 3\n17 0 4\n3000 0 5\n3001 0 6\n3017 0 7\n");
+  ASSERT_EQ(apart.status, ReadStatus::kOk);
+  EXPECT_EQ(apart.set.width, 3018) << "lines of one row are kept apart";
+  ExpectPixels(apart.set, {{0, 0, {1}}, {1, 0, {2}}, {2, 0, {3}}, {17, 0, {4}},
+                           {3000, 0, {5}}, {3001, 0, {6}}, {3017, 0, {7}}});
+}
+
+// The value range as the fill needs it, the same as the strict reader's.
+TEST(ReadXyz, ValueRange) {
+  const GridRead r = ReadGrid("0 0 -4900.7\n1 0 -10\n2 0 12.9\n3 0 nan\n");
+  ASSERT_EQ(r.status, ReadStatus::kOk);
+  EXPECT_EQ(r.set.minValue, -4900);
+  EXPECT_EQ(r.set.maxValue, 12);
+  EXPECT_EQ(r.set.count, 3);
+}
+
+TEST(ReadXyz, DroppedLines) {
+  static const struct {
+    const char* text;
+    int32_t records;
+    int64_t dropped;
+    int64_t firstLine;
+    DropReason why;
+  } kCases[] = {
+      {"x y z\n0 0 1\nfoo 0 1\n", 1, 1, 3, DropReason::kCoordinateNotNumber},
+      {"0 0 1\n1 0\n", 1, 1, 2, DropReason::kTooFewFields},
+      {"0 0 1\n1 0 1 2\n", 1, 1, 2, DropReason::kTooManyFields},
+      {"0;0;1\n1;0;1;2\n", 1, 1, 2, DropReason::kTooManyFields},
+      {"0 0 1\n1 0 abc\n", 1, 1, 2, DropReason::kValueNotNumber},
+      {"0 0 1\n1 0 inf\n", 1, 1, 2, DropReason::kValueNotNumber},
+      {"0 0 1\nnan 0 1\n", 1, 1, 2, DropReason::kCoordinateNotNumber},
+      {"0 0 1\n1 1e999 1\n", 1, 1, 2, DropReason::kCoordinateNotNumber},
+      {"1 2\n0 0 1\n", 1, 1, 1, DropReason::kTooFewFields},
+      {"x y z\nlon lat value\n0 0 1\n", 1, 1, 2,
+       DropReason::kCoordinateNotNumber},
+      {"0 0 1\n\n# note\n1 0\n1 0 x\n2 0 3\n", 2, 2, 4,
+       DropReason::kTooFewFields},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const GridRead r = ReadGrid(c.text);
+    ASSERT_EQ(r.status, ReadStatus::kOk);
+    EXPECT_EQ(r.set.count, c.records);
+    EXPECT_EQ(r.set.droppedLines, c.dropped);
+    EXPECT_EQ(r.set.firstDroppedLine, c.firstLine);
+    EXPECT_EQ(r.set.firstDropReason, c.why);
+  }
+}
+
+TEST(ReadXyz, LineLongerThanARecordCanBeIsDropped) {
+  const std::string text = "0 0 1\n" + std::string(200000, '7') + "\n1 0 2\n";
+  const GridRead r = ReadGrid(text);
+  ASSERT_EQ(r.status, ReadStatus::kOk);
+  EXPECT_EQ(r.set.count, 2);
+  EXPECT_EQ(r.set.droppedLines, 1);
+  EXPECT_EQ(r.set.firstDroppedLine, 2);
+  EXPECT_EQ(r.set.width, 2) << "the line after it is read";
+}
+
+// A record off the grid stops the file, naming the first line that holds a
+// coordinate off it, on either axis, a node without a value too.
+TEST(ReadXyz, RecordOffTheGrid) {
+  static const struct {
+    const char* text;
+    int64_t line;
+    const char* why;
+  } kCases[] = {
+      {"0 0 1\n250 0 1\n500 0 1\n600 0 1\n750 0 1\n1000 0 1\n", 4,
+       "x 0.4 of a step off"},
+      {"0 0 1\n0 60 1\n0 120 1\n0 200 1\n0 240 1\n600 0 1\n", 4,
+       "y 200 off"},
+      {"0 0 1\n250 0 1\n500 0 1\n# c\n600 0 nan\n750 0 1\n1000 0 1\n", 5,
+       "a node without a value"},
+      {"0 0 1\n1.3 0 1\n2.1 0 1\n3.7 0 1\n4.2 0 1\n5.9 0 1\n7.4 0 1\n", 3,
+       "no grid at all: 1.3 makes the step, 2.1 is the first off it"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const GridRead r = ReadGrid(c.text);
+    EXPECT_EQ(r.status, ReadStatus::kOffGrid);
+    EXPECT_EQ(r.offGridLine, c.line);
+  }
+}
+
+// Too large a grid is left for the batch's size check: a width or height
+// above 4096, which the size check refuses; 4096 lines are fine.
+TEST(ReadXyz, GridSizes) {
+  auto row = [](int columns, double step) {
+    std::string text;
+    for (int i = 0; i < columns; ++i) {
+      text += std::to_string(1000 + i * step) + " 7 " + std::to_string(i % 256) + "\n";
+    }
+    return text;
+  };
+  GridRead r = ReadGrid(row(4096, 0.5));
+  ASSERT_EQ(r.status, ReadStatus::kOk);
+  EXPECT_EQ(r.set.width, 4096);
+  EXPECT_EQ(r.set.height, 1);
+  EXPECT_EQ(r.set.xs[4095], 4095);
+
+  r = ReadGrid(row(4097, 0.5));
+  ASSERT_EQ(r.status, ReadStatus::kOk);
+  EXPECT_EQ(r.set.width, 4097);
+
+  std::string distinct;
+  for (int i = 0; i <= kMaxDistinctCoordinates; ++i) {
+    distinct += "0 " + std::to_string(i) + " 1\n";
+  }
+  r = ReadGrid(distinct);
+  ASSERT_EQ(r.status, ReadStatus::kOk);
+  EXPECT_GT(r.set.height, 4096) << "more distinct coordinates than a grid may have";
+}
+
+TEST(ReadXyz, FileThatCannotBeOpened) {
+  testing::TempDir dir;
+  SampleSet& set = testing::SharedSampleArrays();
+  std::string error;
+  int64_t line = 0;
+  EXPECT_EQ(ReadXyzFile(dir.Path("missing.xyz"), &set, &error, &line),
+            ReadStatus::kCannotOpen);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(set.file, nullptr);
+}
+
+// Records beyond the capacity are not read, and a note says so when any
+// text but blanks and comments follows the last one read. (The whole
+// capacity of 16,777,216 records is read by bench/xyz_bench.sh.)
+TEST(ReadXyz, StopsAtTheCapacity) {
+  static const struct {
+    const char* text;
+    int32_t count;
+    bool more;
+    int32_t width;
+    const char* why;
+  } kCases[] = {
+      {"0 0 1\n1 0 2\n2 0 3\n", 3, false, 3, "exactly the capacity"},
+      {"0 0 1\n1 0 2\n2 0 3\n\n# end\n", 3, false, 3,
+       "blank lines and comments after it"},
+      {"0 0 1\n1 0 2\n2 0 3\n3 0 4\n", 3, true, 3,
+       "a record more: its coordinates take no part in the grid"},
+      {"0 0 1\n1 0 2\n2 0 3\nbad\n", 3, true, 3, "any text after it"},
+      {"0 0 1\n1 0 nan\n2 0 3\n3 0 4\n", 3, false, 4,
+       "a node without a value is no record"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    static testing::TempDir scratch;
+    const std::string path = scratch.Path("capacity.txt");
+    testing::WriteFile(path, c.text);
+    SampleSet& set = testing::SharedSampleArrays();
+    FILE* file = fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    ResetForFile(&set, file);
+    int64_t line = 0;
+    EXPECT_EQ(ReadXyz(&set, &line, 3), ReadStatus::kOk);
+    fclose(file);
+    set.file = nullptr;
+    EXPECT_EQ(set.count, c.count);
+    EXPECT_EQ(set.moreRecords, c.more);
+    EXPECT_EQ(set.width, c.width);
+  }
+}
+
+}  // namespace
+}  // namespace plotmere
