@@ -6,7 +6,6 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "cli/messages.h"
 #include "engine/batch_run.h"
 #include "platform/file_system.h"
+#include "platform/terminal.h"
 
 namespace plotmere {
 namespace cli {
@@ -306,7 +306,7 @@ class TerminalPrompter : public Prompter {
       case Overwrite::kAsk:
         break;
     }
-    if (!isatty(fileno(stdin))) {
+    if (!StandardInputIsTerminal()) {
       Note(Format(_("%s exists; kept: standard input is no terminal to ask "
                     "on (use -y to replace it)"),
                   pictureName.c_str()));
@@ -355,7 +355,7 @@ class CliListener : public BatchListener {
   CliListener(size_t total, const ConvertOptions& options)
       : total_(total),
         input_(options.input),
-        showProgress_(total > 1 && isatty(fileno(stderr))),
+        showProgress_(total > 1 && StandardErrorIsTerminal()),
         colourMapped_(options.colourMap != ColourMap::kGrey) {}
 
   bool anyWriteFailed() const { return anyWriteFailed_; }
@@ -419,7 +419,7 @@ int Run(int argc, char** argv) {
   const int status = ParseArguments(argc, argv, &arguments);
   if (status >= 0) return status;
 
-  // An interrupted write leaves no half picture behind.
+  // An interrupted write (a signal, Ctrl+C) leaves no half picture behind.
   RemoveTemporaryFilesOnSignals();
   TerminalPrompter prompter(arguments.overwrite);
   CliListener listener(arguments.files.size(), arguments.options);
