@@ -5,7 +5,6 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "cli/messages.h"
 #include "engine/batch/batch_run.h"
 #include "platform/file_system.h"
+#include "platform/terminal.h"
 
 namespace plotmere {
 namespace cli {
@@ -82,7 +82,7 @@ class TerminalPrompter : public Prompter {
       case Overwrite::kAsk:
         break;
     }
-    if (!isatty(fileno(stdin))) {
+    if (!StandardInputIsTerminal()) {
       Note(Format(_("%s exists; kept: standard input is no terminal to ask "
                     "on (use -y to replace it)"),
                   pictureName.c_str()));
@@ -131,7 +131,7 @@ class CliListener : public BatchListener {
   CliListener(size_t total, const ConvertOptions& options)
       : total_(total),
         input_(options.input),
-        showProgress_(total > 1 && isatty(fileno(stderr))),
+        showProgress_(total > 1 && StandardErrorIsTerminal()),
         colourMapped_(options.colourMap != ColourMap::kGrey) {}
 
   bool anyWriteFailed() const { return anyWriteFailed_; }
@@ -204,7 +204,7 @@ int Run(int argc, char** argv) {
       break;
   }
 
-  // An interrupted write leaves no half picture behind.
+  // An interrupted write (a signal, Ctrl+C) leaves no half picture behind.
   RemoveTemporaryFilesOnSignals();
   TerminalPrompter prompter(arguments.overwrite);
   CliListener listener(arguments.files.size(), arguments.options);

@@ -1,6 +1,7 @@
 // The few file services of the operating system that the conversion engine
 // needs beyond standard streams: whether a name exists, a new file created
-// exclusively beside a picture, and the move of that file over the picture.
+// exclusively beside a picture, and the move of that file to the picture's
+// name, over an old picture or never over anything.
 // The engine gets a FileSystem as an argument; front ends pass
 // SystemFileSystem(), tests a fake (file_system_fake.h).
 //
@@ -36,6 +37,16 @@ class WritableFile {
   virtual bool SyncAndClose(std::string* error) = 0;
 };
 
+/// Whether a move may replace what stands under its new name.
+enum class Replacing { kAllowed, kNever };
+
+/// What became of a move.
+enum class MoveResult {
+  kMoved,
+  kNameTaken,  ///< Replacing::kNever, and something stands under the name
+  kFailed,
+};
+
 /// The file services. Every call is made on the batch's thread.
 class FileSystem {
  public:
@@ -57,11 +68,15 @@ class FileSystem {
   virtual std::unique_ptr<WritableFile> CreateTemporary(
       const std::string& target, std::string* error) = 0;
 
-  /// Moves `from` over `to` in one step, replacing `to` when it is a file.
-  /// On success `from` is gone and `to` holds its bytes. On failure both are
-  /// left as they were, false is returned and *error is set.
-  virtual bool MoveOver(const std::string& from, const std::string& to,
-                        std::string* error) = 0;
+  /// Moves `from` to `to` in one step. With Replacing::kAllowed a file (or
+  /// link) under `to` is replaced; with Replacing::kNever anything under
+  /// `to` stays, and the move fails with kNameTaken, however late it came
+  /// (renameat2 with RENAME_NOREPLACE, or link and unlink where the file
+  /// system lacks that, MoveFileExA without MOVEFILE_REPLACE_EXISTING). On
+  /// kMoved `from` is gone and `to` holds its bytes. Otherwise both are left
+  /// as they were and *error is set.
+  virtual MoveResult MoveOver(const std::string& from, const std::string& to,
+                              Replacing replacing, std::string* error) = 0;
 
   /// Removes the file `path`, if it can.
   virtual void Remove(const std::string& path) = 0;
@@ -81,17 +96,28 @@ class FileSystem {
 /// The object lives as long as the process.
 FileSystem& SystemFileSystem();
 
-/// From now on SIGINT, SIGTERM and SIGHUP first remove every file that
-/// SystemFileSystem().CreateTemporary made and that was neither moved nor
-/// removed since (the half-written picture), then end the program as they
-/// would have. A signal that was ignored when the program started stays
-/// ignored. On Windows this does nothing.
+/// From now on every signal that would end the program and can be caught
+/// (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+/// SIGPROF, SIGXCPU, SIGPIPE, SIGIO, the real-time signals ...) first removes
+/// every file that SystemFileSystem().CreateTemporary made and that was
+/// neither moved nor removed since (the half-written picture), then ends
+/// the program as it would have. A signal that was ignored or handled when
+/// the program started stays so. The faults of the program itself (SIGSEGV,
+/// SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) are left alone. SIGXFSZ
+/// is ignored, so that a file beyond the size limit is a failed write ("File
+/// too large"), as any other.
+/// On Windows Ctrl+C, Ctrl+Break and closing the console do the same, and
+/// the program ends with status STATUS_CONTROL_C_EXIT (0xC000013A), as it
+/// would have without the handler (a Ctrl+C that the program was started to
+/// ignore stays ignored).
 void RemoveTemporaryFilesOnSignals();
 
-/// Keeps SIGINT, SIGTERM and SIGHUP away from the calling thread, so that
-/// their handler runs on a thread that knows when a temporary file exists
-/// (the one that creates and moves them blocks the signals meanwhile).
-/// Helper threads call it first thing. On Windows this does nothing.
+/// Keeps the signals of RemoveTemporaryFilesOnSignals away from the calling
+/// thread, so that their handler runs on a thread that knows when a
+/// temporary file exists (the one that creates and moves them blocks the
+/// signals meanwhile). Helper threads call it first thing. On Windows this
+/// does nothing: there the handler waits until no file is half created or
+/// half moved.
 void KeepExitSignalsAwayFromThisThread();
 
 }  // namespace plotmere

@@ -52,14 +52,17 @@ std::unique_ptr<WritableFile> FakeFileSystem::CreateTemporary(
   return std::make_unique<FakeWritableFile>(std::move(real), diskFullAfter);
 }
 
-bool FakeFileSystem::MoveOver(const std::string& from, const std::string& to,
-                              std::string* error) {
+MoveResult FakeFileSystem::MoveOver(const std::string& from,
+                                    const std::string& to, Replacing replacing,
+                                    std::string* error) {
   moves.emplace_back(from, to);
+  replacings.push_back(replacing);
   if (failMoves) {
     *error = "Permission denied";
-    return false;
+    return MoveResult::kFailed;
   }
-  return SystemFileSystem().MoveOver(from, to, error);
+  if (beforeMove) beforeMove(to);
+  return SystemFileSystem().MoveOver(from, to, replacing, error);
 }
 
 void FakeFileSystem::Remove(const std::string& path) {

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,8 +22,8 @@ class FakeFileSystem : public FileSystem {
   bool Exists(const std::string& path) override;
   std::unique_ptr<WritableFile> CreateTemporary(const std::string& target,
                                                 std::string* error) override;
-  bool MoveOver(const std::string& from, const std::string& to,
-                std::string* error) override;
+  MoveResult MoveOver(const std::string& from, const std::string& to,
+                      Replacing replacing, std::string* error) override;
   void Remove(const std::string& path) override;
   size_t FileNameOffset(const std::string& path) override;
   char PathSeparator() override;
@@ -34,11 +35,17 @@ class FakeFileSystem : public FileSystem {
   int64_t diskFullAfter = -1;
   /// When set, MoveOver fails without touching anything.
   bool failMoves = false;
+  /// When set, called with the target at the start of each MoveOver: a
+  /// test puts a file there, as another program may while a picture is
+  /// written.
+  std::function<void(const std::string& to)> beforeMove;
 
   /// Every temporary file created, by name.
   std::vector<std::string> created;
   /// Every MoveOver asked for, as (from, to).
   std::vector<std::pair<std::string, std::string>> moves;
+  /// What each of them allowed, in the same order.
+  std::vector<Replacing> replacings;
   /// Every Remove asked for.
   std::vector<std::string> removed;
 };

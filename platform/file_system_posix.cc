@@ -6,12 +6,19 @@
 // signal handler can read (RemoveTemporaryFilesOnSignals); the signals that end
 // a program are blocked while the table and the file system disagree, so a
 // handler never removes a name that is not ours.
+//
+// A move that must not replace anything is renameat2 with RENAME_NOREPLACE;
+// on a file system without that flag, link and unlink, where link fails on
+// any name that exists; on one without links either, a test of the name
+// just before rename, the one place where a file arriving in the same
+// instant could still be replaced.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -25,13 +32,38 @@ namespace {
 
 std::string ErrorText(int error) { return strerror(error); }
 
-// The signals that end a program, which remove our temporary files first.
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+// The signals that someone or something outside the program sends and that
+// end it by default: they remove our temporary files first. (SIGXFSZ is
+// ignored instead; the faults of the program itself are left alone.)
+constexpr int kExitSignals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+    SIGPROF, SIGXCPU, SIGPIPE,
+#ifdef SIGIO
+    SIGIO,  // SIGPOLL
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
 sigset_t ExitSignals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
+  for (int signal : kExitSignals) sigaddset(&set, signal);
+#ifdef SIGRTMIN
+  // The real-time signals end a program too; those below SIGRTMIN belong
+  // to the C library's threads.
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    sigaddset(&set, signal);
+  }
+#endif
   return set;
 }
 
@@ -120,6 +152,35 @@ class PosixWritableFile : public WritableFile {
   std::string name_;
 };
 
+// rename() that never replaces anything: fails with EEXIST when a file, a
+// folder or a link stands under `to`.
+int RenameNoReplace(const char* from, const char* to) {
+#ifdef SYS_renameat2
+  if (syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) ==
+      0) {
+    return 0;
+  }
+  // EINVAL: a file system without the flag (NFS, some FUSE ones); ENOSYS: a
+  // kernel without the call.
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+  if (link(from, to) == 0) {
+    unlink(from);
+    return 0;
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP &&
+      errno != ENOSYS) {
+    return -1;  // EEXIST among them
+  }
+  // No links either (FAT through FUSE, say).
+  struct stat st;
+  if (lstat(to, &st) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return rename(from, to);
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   PosixFileSystem() {
@@ -171,17 +232,20 @@ class PosixFileSystem : public FileSystem {
     return nullptr;
   }
 
-  bool MoveOver(const std::string& from, const std::string& to,
-                std::string* error) override {
+  MoveResult MoveOver(const std::string& from, const std::string& to,
+                      Replacing replacing, std::string* error) override {
     SignalsBlocked blocked;
     // rename() replaces a file (or a link) in one step, and fails on a
     // folder.
-    if (rename(from.c_str(), to.c_str()) != 0) {
+    const int result = replacing == Replacing::kAllowed
+                           ? rename(from.c_str(), to.c_str())
+                           : RenameNoReplace(from.c_str(), to.c_str());
+    if (result != 0) {
       *error = ErrorText(errno);
-      return false;
+      return errno == EEXIST ? MoveResult::kNameTaken : MoveResult::kFailed;
     }
     Unregister(from);
-    return true;
+    return MoveResult::kMoved;
   }
 
   void Remove(const std::string& path) override {
@@ -228,14 +292,26 @@ void KeepExitSignalsAwayFromThisThread() {
 }
 
 void RemoveTemporaryFilesOnSignals() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  const sigset_t set = ExitSignals();
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&set, signal) != 1) continue;
     struct sigaction action = {};
     if (sigaction(signal, nullptr, &action) != 0) continue;
-    if (action.sa_handler == SIG_IGN) continue;  // as under nohup
+    // Ignored (as under nohup) or handled by a tool: it stays so.
+    if (action.sa_handler != SIG_DFL) continue;
     action = {};
     action.sa_handler = RemoveTemporariesAndEnd;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = set;  // one removal at a time, never interrupted
     sigaction(signal, &action, nullptr);
+  }
+  // A file beyond the size limit (ulimit -f) is then a failed write, EFBIG,
+  // told and cleaned up like a full disk, where SIGXFSZ would end the
+  // program with the half-written file left behind.
+  struct sigaction action = {};
+  if (sigaction(SIGXFSZ, nullptr, &action) == 0 &&
+      action.sa_handler == SIG_DFL) {
+    action.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &action, nullptr);
   }
 }
 

@@ -31,15 +31,78 @@ TEST(SystemFileSystem, ExistenceAndMove) {
   WriteFile(a, "new");
   WriteFile(b, "old, and longer");
   EXPECT_TRUE(fs.Exists(a));
-  EXPECT_TRUE(fs.MoveOver(a, b, &error)) << error;
+  EXPECT_EQ(fs.MoveOver(a, b, Replacing::kAllowed, &error), MoveResult::kMoved)
+      << error;
   std::string bytes;
   ASSERT_TRUE(ReadFile(b, &bytes));
   EXPECT_EQ(bytes, "new");
   EXPECT_FALSE(fs.Exists(a));
-  EXPECT_FALSE(fs.MoveOver(a, b, &error)) << "nothing to move";
+  EXPECT_EQ(fs.MoveOver(a, b, Replacing::kAllowed, &error), MoveResult::kFailed)
+      << "nothing to move";
   EXPECT_FALSE(error.empty()) << "the system says why";
   EXPECT_TRUE(ReadFile(b, &bytes));
   EXPECT_EQ(bytes, "new");
+}
+
+// A move that must not replace fails on whatever stands under the name, a
+// file that came there a moment ago among them, and leaves both as they
+// were; a move that may replace replaces a file.
+TEST(SystemFileSystem, MoveThatNeverReplacesLeavesWhatItFinds) {
+  testing::TempDir dir;
+  FileSystem& fs = SystemFileSystem();
+  const std::string from = dir.Path("new");
+  const std::string to = dir.Path("picture.bmp");
+  const std::string victim = dir.Path("victim");
+  static const struct {
+    const char* what;
+    void (*put)(const std::string& name, const std::string& other);
+  } kCases[] = {
+      {"a file", [](const std::string& name, const std::string&) {
+         WriteFile(name, "the user's");
+       }},
+      {"a folder", [](const std::string& name, const std::string&) {
+         std::filesystem::create_directory(name);
+       }},
+#ifndef _WIN32
+      {"a link", [](const std::string& name, const std::string& other) {
+         WriteFile(other, "the user's");
+         ASSERT_EQ(symlink(other.c_str(), name.c_str()), 0);
+       }},
+      {"a link to nothing", [](const std::string& name, const std::string&) {
+         ASSERT_EQ(symlink("gone", name.c_str()), 0);
+       }},
+#endif
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(from, "new picture");
+    c.put(to, victim);
+    std::string error;
+    EXPECT_EQ(fs.MoveOver(from, to, Replacing::kNever, &error),
+              MoveResult::kNameTaken);
+    EXPECT_FALSE(error.empty()) << "the system says why";
+    std::string bytes;
+    ASSERT_TRUE(ReadFile(from, &bytes)) << "the new file stays where it was";
+    EXPECT_EQ(bytes, "new picture");
+    if (std::filesystem::is_regular_file(to)) {
+      ASSERT_TRUE(ReadFile(to, &bytes));
+      EXPECT_EQ(bytes, "the user's");
+    }
+    EXPECT_TRUE(fs.Exists(to));
+    std::filesystem::remove(to);
+    std::filesystem::remove(victim);
+  }
+  std::string error;
+  EXPECT_EQ(fs.MoveOver(from, to, Replacing::kNever, &error), MoveResult::kMoved)
+      << "nothing stands there: " << error;
+  WriteFile(from, "newer picture");
+  EXPECT_EQ(fs.MoveOver(from, to, Replacing::kAllowed, &error),
+            MoveResult::kMoved)
+      << error;
+  std::string bytes;
+  ASSERT_TRUE(ReadFile(to, &bytes));
+  EXPECT_EQ(bytes, "newer picture");
+  EXPECT_FALSE(fs.Exists(from));
 }
 
 TEST(SystemFileSystem, FileNameOffset) {
@@ -115,7 +178,9 @@ TEST(SystemFileSystem, TemporaryFileIsNewAndEmptyBesideItsTarget) {
   }
   ASSERT_TRUE(one->Append("picture", 7, &error)) << error;
   ASSERT_TRUE(one->SyncAndClose(&error)) << error;
-  ASSERT_TRUE(fs.MoveOver(one->name(), target, &error)) << error;
+  ASSERT_EQ(fs.MoveOver(one->name(), target, Replacing::kNever, &error),
+            MoveResult::kMoved)
+      << error;
   std::string bytes;
   ASSERT_TRUE(ReadFile(target, &bytes));
   EXPECT_EQ(bytes, "picture");

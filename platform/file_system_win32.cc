@@ -1,5 +1,13 @@
 // The file services on Windows, through the ANSI functions: paths are in the
 // ANSI code page (932 for our users).
+//
+// Until a temporary picture is moved or removed its name is kept in a small
+// table, which the console's control handler (Ctrl+C, Ctrl+Break, closing
+// the console) empties before it ends the program. The handler runs on a
+// thread of its own, so the table and the file system change together under
+// a lock, which the handler keeps until the end. The file is open for
+// deletion by others, so that the handler can remove it while the batch
+// writes it: it is gone once the program's handles close.
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -7,8 +15,55 @@
 #include "platform/file_system.h"
 #include "platform/temporary_name.h"
 
+#include <string.h>
+
 namespace plotmere {
 namespace {
+
+// The lock of the table of temporary files.
+CRITICAL_SECTION* TableSection() {
+  static CRITICAL_SECTION* section = [] {
+    static CRITICAL_SECTION s;
+    InitializeCriticalSection(&s);
+    return &s;
+  }();
+  return section;
+}
+
+// Kept while the table of temporary files and the file system disagree.
+class TableLock {
+ public:
+  TableLock() { EnterCriticalSection(TableSection()); }
+  ~TableLock() { LeaveCriticalSection(TableSection()); }
+  TableLock(const TableLock&) = delete;
+  TableLock& operator=(const TableLock&) = delete;
+};
+
+// The temporary files that exist now, at most one per picture being
+// written; a name longer than a slot (longer than any path) is not kept.
+struct TemporarySlot {
+  bool inUse = false;
+  char name[4096];
+};
+TemporarySlot gTemporaries[4];
+
+// Under the lock.
+void Register(const std::string& name) {
+  if (name.size() >= sizeof gTemporaries[0].name) return;
+  for (TemporarySlot& slot : gTemporaries) {
+    if (slot.inUse) continue;
+    memcpy(slot.name, name.c_str(), name.size() + 1);
+    slot.inUse = true;
+    return;
+  }
+}
+
+// Under the lock.
+void Unregister(const std::string& name) {
+  for (TemporarySlot& slot : gTemporaries) {
+    if (slot.inUse && name == slot.name) slot.inUse = false;
+  }
+}
 
 // The system's words for an error code, in the ANSI code page, without the
 // line break that FormatMessageA puts at the end.
@@ -95,31 +150,47 @@ class Win32FileSystem : public FileSystem {
     for (uint64_t attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
       std::string name = TemporaryNameCandidate(target, offset, start + attempt);
       // CREATE_NEW fails when anything of that name exists, a link too.
-      HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      TableLock lock;
+      HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
       if (file == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
         *error = ErrorText(code);
         return nullptr;
       }
+      Register(name);
       return std::make_unique<Win32WritableFile>(file, std::move(name));
     }
     *error = ErrorText(ERROR_FILE_EXISTS);
     return nullptr;
   }
 
-  bool MoveOver(const std::string& from, const std::string& to,
-                std::string* error) override {
-    if (!MoveFileExA(from.c_str(), to.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      *error = ErrorText(GetLastError());
-      return false;
+  MoveResult MoveOver(const std::string& from, const std::string& to,
+                      Replacing replacing, std::string* error) override {
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on any name that
+    // exists.
+    const DWORD flags = replacing == Replacing::kAllowed
+                            ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH
+                            : MOVEFILE_WRITE_THROUGH;
+    TableLock lock;
+    if (!MoveFileExA(from.c_str(), to.c_str(), flags)) {
+      const DWORD code = GetLastError();
+      *error = ErrorText(code);
+      return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS
+                 ? MoveResult::kNameTaken
+                 : MoveResult::kFailed;
     }
-    return true;
+    Unregister(from);
+    return MoveResult::kMoved;
   }
 
-  void Remove(const std::string& path) override { DeleteFileA(path.c_str()); }
+  void Remove(const std::string& path) override {
+    TableLock lock;
+    DeleteFileA(path.c_str());
+    Unregister(path);
+  }
 
   size_t FileNameOffset(const std::string& path) override {
     // Walk character by character in the ANSI code page: the second byte
@@ -149,7 +220,31 @@ FileSystem& SystemFileSystem() {
   return fileSystem;
 }
 
-void RemoveTemporaryFilesOnSignals() {}
+namespace {
+
+// Ctrl+C, Ctrl+Break, closing the console: the temporary files go, then the
+// program ends with the status Windows' own handler gives it. The lock is
+// never left: no file is created or moved after the removal. The end is
+// TerminateProcess, not ExitProcess, whose library clean-up could wait
+// forever for a lock that the batch's thread held when it was stopped.
+BOOL WINAPI RemoveTemporariesAndEnd(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT &&
+      event != CTRL_CLOSE_EVENT) {
+    return FALSE;  // the next handler decides
+  }
+  EnterCriticalSection(TableSection());
+  for (TemporarySlot& slot : gTemporaries) {
+    if (slot.inUse) DeleteFileA(slot.name);
+  }
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;  // not reached
+}
+
+}  // namespace
+
+void RemoveTemporaryFilesOnSignals() {
+  SetConsoleCtrlHandler(RemoveTemporariesAndEnd, TRUE);
+}
 
 void KeepExitSignalsAwayFromThisThread() {}
 

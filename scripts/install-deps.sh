@@ -25,7 +25,7 @@ test_packages=(
   g++-mingw-w64-i686-posix mingw-w64-i686-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
   wine wine32:i386 wine64 xvfb xdotool imagemagick python3-pil locales
-  x11-utils fonts-ipafont-gothic fonts-wine
+  x11-utils fonts-ipafont-gothic fonts-wine strace
 )
 # The build group comes without Debian's recommended extras (make, manual
 # pages ...): a sixth less to fetch, and none of it is used.

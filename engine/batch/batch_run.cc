@@ -56,14 +56,18 @@ struct PictureEncoding {
   PngEncoding png;
 };
 
-enum class SaveResult { kSaved, kWriteFailed, kNoMemory };
+enum class SaveResult { kSaved, kKept, kWriteFailed, kNoMemory };
 
 // Writes the picture completely into a new file beside `pictureName`, brings
 // it to the disk, and only then moves it over that name, so that a failed
-// write never costs the user the file that was there. On any failure
-// nothing is changed; for kWriteFailed *error says why.
+// write never costs the user the file that was there. What stands under the
+// name is replaced only as `replacing` allows; a file that came there while
+// the picture was written is asked about like any existing picture (kKept
+// on No). On any failure nothing is changed; for kWriteFailed *error says
+// why.
 SaveResult SavePicture(const RasterImage& image, const PictureEncoding& encoding,
-                       const std::string& pictureName, FileSystem& fileSystem,
+                       const std::string& pictureName, Replacing replacing,
+                       FileSystem& fileSystem, Prompter& prompter,
                        std::string* error) {
   std::unique_ptr<WritableFile> created =
       fileSystem.CreateTemporary(pictureName, error);
@@ -85,10 +89,14 @@ SaveResult SavePicture(const RasterImage& image, const PictureEncoding& encoding
   } else if (!WriteBmp(image, FileSink, &context)) {
     return SaveResult::kWriteFailed;
   }
-  if (!temporary.file().SyncAndClose(error) ||
-      !fileSystem.MoveOver(temporary.file().name(), pictureName, error)) {
-    return SaveResult::kWriteFailed;
+  if (!temporary.file().SyncAndClose(error)) return SaveResult::kWriteFailed;
+  const std::string& from = temporary.file().name();
+  MoveResult moved = fileSystem.MoveOver(from, pictureName, replacing, error);
+  if (moved == MoveResult::kNameTaken) {
+    if (!prompter.AskToReplace(pictureName)) return SaveResult::kKept;
+    moved = fileSystem.MoveOver(from, pictureName, Replacing::kAllowed, error);
   }
+  if (moved != MoveResult::kMoved) return SaveResult::kWriteFailed;
   temporary.Moved();
   return SaveResult::kSaved;
 }
@@ -210,11 +218,17 @@ bool RenderAndSave(SampleSet* set, const std::string& dataPath,
   }
   PictureOutcome outcome = PictureOutcome::kWritten;
   std::string error;
-  if (fileSystem.Exists(pictureName) && !prompter.AskToReplace(pictureName)) {
+  const bool exists = fileSystem.Exists(pictureName);
+  if (exists && !prompter.AskToReplace(pictureName)) {
     outcome = PictureOutcome::kKept;
   } else {
-    switch (SavePicture(*image, encoding, pictureName, fileSystem, &error)) {
+    const Replacing replacing = exists ? Replacing::kAllowed : Replacing::kNever;
+    switch (SavePicture(*image, encoding, pictureName, replacing, fileSystem,
+                        prompter, &error)) {
       case SaveResult::kSaved:
+        break;
+      case SaveResult::kKept:
+        outcome = PictureOutcome::kKept;
         break;
       case SaveResult::kNoMemory:
         prompter.ShowFailure({FailureReason::kNoMemory, dataPath, ""});

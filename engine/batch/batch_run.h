@@ -14,7 +14,9 @@
 // ends the batch; the pictures written before stay written. An existing
 // picture is replaced only after the user said Yes, and only once the new
 // one is complete and on the disk: a failed write leaves the old file as it
-// was, is told, and the batch goes on.
+// was, is told, and the batch goes on. A file that came under the name
+// while the picture was written is asked about then, like any existing
+// picture, and never replaced without a Yes.
 #ifndef PLOTMERE_ENGINE_BATCH_BATCH_RUN_H_
 #define PLOTMERE_ENGINE_BATCH_BATCH_RUN_H_
 

@@ -152,6 +152,48 @@ TEST_F(BatchRunTest, ExistingPictureIsReplacedOnlyOnYes) {
   EXPECT_TRUE(prompter_.failures.empty());
 }
 
+// A file that comes under the picture's name while the picture is written
+// (another run's picture, the user's file) is never replaced unasked: the
+// move fails on it, the user is asked as about any existing picture, No
+// keeps it and removes the new picture's file, Yes replaces it. A picture
+// that was there from the start and was replaced on Yes is moved over it.
+TEST_F(BatchRunTest, FileArrivingDuringTheWriteIsReplacedOnlyOnYes) {
+  const std::string a = Data("a.csv", "0,0,5\n");
+  const std::string b = Data("b.csv", "0,0,6\n");
+  files_.beforeMove = [&](const std::string& to) {
+    if (to == a + ".bmp") WriteFile(to, "arrived meanwhile");
+  };
+  prompter_.answers = {false};
+  EXPECT_TRUE(Convert({a, b}));
+  EXPECT_EQ(prompter_.questions, std::vector<std::string>{a + ".bmp"});
+  EXPECT_EQ(Contents(a + ".bmp"), "arrived meanwhile") << "No keeps it";
+  EXPECT_TRUE(FileExists(b + ".bmp")) << "and the batch goes on";
+  EXPECT_TRUE(prompter_.failures.empty());
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"a.csv", "a.csv.bmp", "b.csv",
+                                                 "b.csv.bmp"}))
+      << "the new picture's file is gone";
+  ASSERT_EQ(files_.replacings.size(), 2u);
+  EXPECT_EQ(files_.replacings[0], Replacing::kNever) << "nothing was there";
+
+  std::filesystem::remove(a + ".bmp");
+  std::filesystem::remove(b + ".bmp");
+  prompter_.questions.clear();
+  prompter_.answers = {true};
+  files_.replacings.clear();
+  EXPECT_TRUE(Convert({a}));
+  EXPECT_EQ(prompter_.questions.size(), 1u);
+  EXPECT_EQ(Contents(a + ".bmp").size(), 30u) << "Yes replaces it";
+  EXPECT_EQ(files_.replacings,
+            (std::vector<Replacing>{Replacing::kNever, Replacing::kAllowed}));
+
+  files_.beforeMove = nullptr;
+  prompter_.answers = {true};
+  files_.replacings.clear();
+  EXPECT_TRUE(Convert({a}));
+  EXPECT_EQ(files_.replacings, std::vector<Replacing>{Replacing::kAllowed})
+      << "asked before the write: replaced at once";
+}
+
 // The old picture must survive every way a write can fail: the new one is
 // written under a temporary name beside it, brought to the disk and moved
 // over it only when complete; the temporary file never stays behind, and
