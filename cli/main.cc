@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -433,4 +434,13 @@ int Run(int argc, char** argv) {
 }  // namespace cli
 }  // namespace plotmere
 
-int main(int argc, char** argv) { return plotmere::cli::Run(argc, argv); }
+int main(int argc, char** argv) {
+  // The batch tells of no memory itself; this is for the little that is
+  // allocated around it (the arguments, a message).
+  try {
+    return plotmere::cli::Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, "plotmere-cli: %s\n", _("not enough memory"));
+    return 1;
+  }
+}
