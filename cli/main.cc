@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <new>
 #include <string>
 
 #include "cli/arguments.h"
@@ -218,4 +219,13 @@ int Run(int argc, char** argv) {
 }  // namespace cli
 }  // namespace plotmere
 
-int main(int argc, char** argv) { return plotmere::cli::Run(argc, argv); }
+int main(int argc, char** argv) {
+  // The batch tells of no memory itself; this is for the little that is
+  // allocated around it (the arguments, a message).
+  try {
+    return plotmere::cli::Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, "plotmere-cli: %s\n", _("not enough memory"));
+    return 1;
+  }
+}

@@ -1,7 +1,9 @@
 // plotmere-cli's words, in the user's language. On Linux they come through
 // gettext: English as written here, or the translation of the locale's
 // LC_MESSAGES (cli/po/ja.po for Japanese). Only the messages follow the
-// locale: numbers are read and written the same in every locale.
+// locale: numbers are read and written the same in every locale. A message
+// comes in the locale's character set (EUC-JP under ja_JP.eucJP), the
+// system's words in it too.
 // The Windows build, for which there is no gettext, speaks English in its
 // help and notes and shows the window's own Japanese texts (code page 932)
 // for failures.

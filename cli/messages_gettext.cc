@@ -47,8 +47,10 @@ void InitMessages(const char* argv0) {
       break;
     }
   }
+  // The catalogue's words come in the locale's character set (LC_CTYPE), as
+  // the system's own words (strerror) do: under ja_JP.eucJP a whole message
+  // is EUC-JP, under ja_JP.UTF-8 UTF-8.
   bindtextdomain(kDomain, catalogues.c_str());
-  bind_textdomain_codeset(kDomain, "UTF-8");
   textdomain(kDomain);
 }
 

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <new>
 
 #include "platform/file_system.h"
 #include "platform/temporary_name.h"
@@ -226,7 +227,14 @@ class PosixFileSystem : public FileSystem {
         Unregister(name);
         return nullptr;
       }
-      return std::make_unique<PosixWritableFile>(fd, std::move(name));
+      try {
+        return std::make_unique<PosixWritableFile>(fd, std::move(name));
+      } catch (const std::bad_alloc&) {  // nothing of the file may stay
+        close(fd);
+        unlink(name.c_str());
+        Unregister(name);
+        throw;
+      }
     }
     *error = ErrorText(EEXIST);
     return nullptr;

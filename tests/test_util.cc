@@ -5,6 +5,20 @@
 #include <filesystem>
 #include <random>
 
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+// Whether a sanitizer's shadow memory is part of the program.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PLOTMERE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PLOTMERE_SANITIZED 1
+#endif
+#endif
+
 namespace plotmere {
 namespace testing {
 
@@ -107,6 +121,34 @@ std::string Hex(const std::string& bytes) {
     out += kDigits[b & 15];
   }
   return out;
+}
+
+bool CanLimitAddressSpace() {
+#if defined(_WIN32) || defined(PLOTMERE_SANITIZED)
+  return false;
+#else
+  return true;
+#endif
+}
+
+bool LimitAddressSpace(size_t headroom) {
+#if defined(_WIN32) || defined(PLOTMERE_SANITIZED)
+  (void)headroom;
+  return false;
+#else
+  // The first figure of statm: the pages of address space in use.
+  FILE* statm = fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return false;
+  unsigned long long pages = 0;
+  const bool read = fscanf(statm, "%llu", &pages) == 1;
+  fclose(statm);
+  if (!read) return false;
+  rlimit limit;
+  limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(
+      pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) +
+      headroom);
+  return setrlimit(RLIMIT_AS, &limit) == 0;
+#endif
 }
 
 }  // namespace testing

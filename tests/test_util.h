@@ -56,6 +56,17 @@ SampleSet& SharedSampleArrays();
 /// each pixel blue, green, red, each row padded to 8 bytes.
 std::string TwoByTwoBmp();
 
+/// Limits the process's address space to what it uses now and `headroom`
+/// bytes more (setrlimit RLIMIT_AS), so that larger allocations fail as
+/// they would on a machine without memory. For a death test's child only:
+/// the limit stays. Returns false where no such limit can be set: on
+/// Windows, and under a sanitizer, whose shadow memory needs the address
+/// space.
+bool LimitAddressSpace(size_t headroom);
+
+/// Whether LimitAddressSpace can work here, without setting any limit.
+bool CanLimitAddressSpace();
+
 /// Bytes as "42 4D 1E ..." for readable failure messages.
 std::string Hex(const std::string& bytes);
 

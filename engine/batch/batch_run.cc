@@ -1,7 +1,10 @@
 // The batch run: reads each data file, and renders and saves its picture.
 #include "engine/batch/batch_run.h"
 
+#include <stdio.h>
+
 #include <memory>
+#include <new>
 
 #include "engine/batch/page_preparer.h"
 #include "engine/picture/png_writer.h"
@@ -14,11 +17,20 @@ namespace plotmere {
 namespace {
 
 // The temporary file of a picture being written: removed when the picture
-// is not moved over its name after all.
+// is not moved over its name after all, also when an exception (no memory)
+// passes through.
 class TemporaryFile {
  public:
-  TemporaryFile(FileSystem& fileSystem, std::unique_ptr<WritableFile> file)
-      : fileSystem_(fileSystem), file_(std::move(file)), name_(file_->name()) {}
+  /// `room` has the capacity for the file's name already, so that keeping
+  /// the name cannot fail (the platform's temporary name is never longer
+  /// than the picture's).
+  TemporaryFile(FileSystem& fileSystem, std::unique_ptr<WritableFile> file,
+                std::string room)
+      : fileSystem_(fileSystem),
+        file_(std::move(file)),
+        name_(std::move(room)) {
+    name_.assign(file_->name());
+  }
   ~TemporaryFile() {
     if (!name_.empty()) {
       file_.reset();  // closed before it is removed, as Windows needs
@@ -69,10 +81,18 @@ SaveResult SavePicture(const RasterImage& image, const PictureEncoding& encoding
                        const std::string& pictureName, Replacing replacing,
                        FileSystem& fileSystem, Prompter& prompter,
                        std::string* error) {
+  // What the write needs is had before the file exists.
+  std::unique_ptr<uint8_t[]> bmpBuffer;
+  if (encoding.format == PictureFormat::kBmp) {
+    bmpBuffer.reset(new (std::nothrow) uint8_t[kBmpBufferSize]);
+    if (!bmpBuffer) return SaveResult::kNoMemory;
+  }
+  std::string nameRoom;
+  nameRoom.reserve(pictureName.size());
   std::unique_ptr<WritableFile> created =
       fileSystem.CreateTemporary(pictureName, error);
   if (!created) return SaveResult::kWriteFailed;
-  TemporaryFile temporary(fileSystem, std::move(created));
+  TemporaryFile temporary(fileSystem, std::move(created), std::move(nameRoom));
   FileSinkContext context = {&temporary.file(), error};
   if (encoding.format == PictureFormat::kPng) {
     switch (WritePng(image, encoding.pngColour, FileSink, &context, encoding.png)) {
@@ -86,7 +106,7 @@ SaveResult SavePicture(const RasterImage& image, const PictureEncoding& encoding
       case PngStatus::kSinkRefused:
         return SaveResult::kWriteFailed;
     }
-  } else if (!WriteBmp(image, FileSink, &context)) {
+  } else if (!WriteBmp(image, FileSink, &context, bmpBuffer.get())) {
     return SaveResult::kWriteFailed;
   }
   if (!temporary.file().SyncAndClose(error)) return SaveResult::kWriteFailed;
@@ -243,6 +263,50 @@ bool RenderAndSave(SampleSet* set, const std::string& dataPath,
   return true;
 }
 
+namespace {
+
+// Reads the data file `path` into `set` and renders and saves its picture.
+// Returns false when the batch must stop, after showing the failure. Memory
+// that cannot be had on the way (the grid reader's buffers, a name, ...)
+// ends the file as the no-memory failure: by then the temporary picture is
+// removed and the data file closed.
+bool ConvertFile(const std::string& path, const ConvertOptions& options,
+                 FileSystem& fileSystem, Prompter& prompter,
+                 BatchListener* listener, SampleSet* set,
+                 PagePreparer* preparer) {
+  // The failure is had before anything can run out of memory, so that
+  // telling of no memory needs none of its own.
+  Failure failure{FailureReason::kCannotRead, path, "", 0};
+  try {
+    if (listener != nullptr) listener->FileStarted(path);
+    const ReadStatus status = ReadInput(path, options, set, &failure, preparer);
+    if (status != ReadStatus::kOk) {
+      failure.reason = ReasonOf(status);
+      prompter.ShowFailure(failure);
+      return false;
+    }
+    if (listener != nullptr) listener->FileRead(path, *set);
+    return RenderAndSave(set, path, PictureNameFor(path, options, fileSystem),
+                         options, fileSystem, prompter, listener, preparer);
+  } catch (const std::bad_alloc&) {
+    // The strict reader has closed its file on the way out; the grid text
+    // reader leaves it to the set.
+    if (set->file != nullptr) {
+      fclose(set->file);
+      set->file = nullptr;
+    }
+    set->image = nullptr;
+    preparer->EndFile();
+  }
+  failure.reason = FailureReason::kNoMemory;
+  failure.systemError.clear();
+  failure.line = 0;
+  prompter.ShowFailure(failure);
+  return false;
+}
+
+}  // namespace
+
 bool ConvertFiles(const std::vector<std::string>& paths,
                   const ConvertOptions& options, FileSystem& fileSystem,
                   Prompter& prompter, BatchListener* listener) {
@@ -251,22 +315,12 @@ bool ConvertFiles(const std::vector<std::string>& paths,
     prompter.ShowFailure({FailureReason::kNoMemory, "", ""});
     return false;
   }
-  SampleSet& set = arrays.set();
   // The arrays' pages ahead of the reader, the planes' before the fill, on
   // a second core; gone before the arrays are.
   PagePreparer preparer;
   for (const std::string& path : paths) {
-    if (listener != nullptr) listener->FileStarted(path);
-    Failure failure{FailureReason::kCannotRead, path, "", 0};
-    const ReadStatus status = ReadInput(path, options, &set, &failure, &preparer);
-    if (status != ReadStatus::kOk) {
-      failure.reason = ReasonOf(status);
-      prompter.ShowFailure(failure);
-      return false;
-    }
-    if (listener != nullptr) listener->FileRead(path, set);
-    if (!RenderAndSave(&set, path, PictureNameFor(path, options, fileSystem),
-                       options, fileSystem, prompter, listener, &preparer)) {
+    if (!ConvertFile(path, options, fileSystem, prompter, listener,
+                     &arrays.set(), &preparer)) {
       return false;
     }
   }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -245,6 +247,114 @@ TEST_F(BatchRunTest, FailedWriteKeepsTheOldPictureAndGoesOn) {
       }
       EXPECT_EQ(Listing(), (std::vector<std::string>{"a.csv", "a.csv" + ending, "b.csv"}));
       std::filesystem::remove(a + ending);
+    }
+  }
+}
+
+// Files whose writes run out of memory (a std::bad_alloc, as a library's
+// buffer would throw) once `room` bytes went in, after `whole` pictures.
+class NoMemoryFileSystem : public FakeFileSystem {
+ public:
+  std::unique_ptr<WritableFile> CreateTemporary(const std::string& target,
+                                                std::string* error) override {
+    std::unique_ptr<WritableFile> file =
+        FakeFileSystem::CreateTemporary(target, error);
+    if (!file || room < 0 || created.size() <= whole) return file;
+    return std::make_unique<File>(std::move(file), room);
+  }
+  /// Bytes of a picture written before memory runs out; -1: it never does.
+  int64_t room = -1;
+  /// Pictures written whole before that.
+  size_t whole = 1;
+
+ private:
+  class File : public WritableFile {
+   public:
+    File(std::unique_ptr<WritableFile> real, int64_t room)
+        : real_(std::move(real)), room_(room) {}
+    const std::string& name() const override { return real_->name(); }
+    bool Append(const void* data, size_t size, std::string* error) override {
+      if (static_cast<int64_t>(size) > room_) throw std::bad_alloc();
+      room_ -= static_cast<int64_t>(size);
+      return real_->Append(data, size, error);
+    }
+    bool SyncAndClose(std::string* error) override {
+      return real_->SyncAndClose(error);
+    }
+
+   private:
+    std::unique_ptr<WritableFile> real_;
+    int64_t room_;
+  };
+};
+
+// A listener that runs out of memory when file `path` has been read, as the
+// readers' buffers or a name could anywhere on a file's way.
+class NoMemoryListener : public BatchListener {
+ public:
+  explicit NoMemoryListener(std::string path) : path_(std::move(path)) {}
+  void FileRead(const std::string& path, const SampleSet&) override {
+    if (path == path_) throw std::bad_alloc();
+  }
+
+ private:
+  std::string path_;
+};
+
+// Memory that runs out on a file's way is the no-memory failure: it is
+// told, names the file, and stops the batch; the pictures written before
+// stay, and no temporary file is left behind.
+TEST_F(BatchRunTest, NoMemoryOnTheWayStopsTheBatchCleanly) {
+  struct Case {
+    int64_t room;  // bytes written before the write runs out; -1: never
+    bool listenerThrows;
+    const char* why;
+  };
+  const Case cases[] = {
+      {-1, true, "after the data file was read"},
+      {0, false, "at the first byte of the picture"},
+      {40, false, "in the pixels"},
+  };
+  for (PictureFormat format : {PictureFormat::kBmp, PictureFormat::kPng}) {
+    for (InputKind input : {InputKind::kStrict, InputKind::kXyz}) {
+      const std::string ending = PictureExtension(format);
+      ConvertOptions options;
+      options.format = format;
+      options.input = input;
+      for (const Case& c : cases) {
+        SCOPED_TRACE(ending +
+                     (input == InputKind::kXyz ? " grid text: " : ": ") +
+                     c.why);
+        // Pictures 20 pixels wide, longer than 40 bytes in either format.
+        std::string text = "0,0,6\n19,0,1\n";
+        if (input == InputKind::kXyz) {
+          text.clear();
+          for (int x = 0; x < 20; ++x) {
+            text += std::to_string(x) + " 0 " + std::to_string(x) + "\n";
+          }
+        }
+        const std::string a = Data("a.txt", text);
+        const std::string b = Data("b.txt", text);
+        const std::string d = Data("d.txt", text);
+        FakePrompter prompter;
+        NoMemoryFileSystem files;
+        files.room = c.room;
+        NoMemoryListener listener(c.listenerThrows ? b : "");
+        EXPECT_FALSE(
+            ConvertFiles({a, b, d}, options, files, prompter, &listener));
+        ASSERT_EQ(prompter.failures.size(), 1u);
+        EXPECT_EQ(prompter.failures[0].reason, FailureReason::kNoMemory);
+        EXPECT_EQ(prompter.failures[0].path, b);
+        EXPECT_GT(Contents(a + ending).size(), 40u)
+            << "the first picture stays";
+        for (const std::string& temporary : files.created) {
+          EXPECT_FALSE(FileExists(temporary)) << "left behind: " << temporary;
+        }
+        EXPECT_EQ(Listing(), (std::vector<std::string>{
+                                 "a.txt", "a.txt" + ending, "b.txt", "d.txt"}))
+            << "the batch stopped at b";
+        std::filesystem::remove(a + ending);
+      }
     }
   }
 }

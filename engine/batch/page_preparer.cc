@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "platform/file_system.h"
@@ -21,7 +22,13 @@ PagePreparer::PagePreparer() {
   if (!CanPopulateForWriting() || std::thread::hardware_concurrency() < 2) {
     return;
   }
-  thread_ = std::thread([this] { Run(); });
+  // A thread that cannot start (no memory for its stack, too many threads)
+  // costs only the speed it would have brought.
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 PagePreparer::~PagePreparer() {

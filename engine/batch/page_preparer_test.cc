@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/memory.h"
@@ -70,6 +71,31 @@ TEST(PagePreparer, PreparesThePlanesWhileTheyAreFilled) {
   for (size_t i = 0; i < size; i += 4096) {
     ASSERT_EQ(red[i] + green[i] + blue[i], 21) << "the data stays as written";
   }
+}
+
+// In a death test's child: a preparer under an address space too small for
+// a thread's stack. Returns 0 when it has no helper and its calls return at
+// once; 3 when the thread started after all (within the limit), 4 when no
+// limit could be set.
+int PrepareWithoutMemoryForAThread() {
+  if (!testing::LimitAddressSpace(size_t{256} * 1024)) return 4;
+  PagePreparer preparer;
+  std::vector<uint8_t> plane(4096);
+  uint8_t* const planes[3] = {plane.data(), plane.data(), plane.data()};
+  preparer.StartPicture(planes, plane.size());
+  preparer.EndPicture();
+  return preparer.WaitUntilIdle() == 0 && !preparer.active() ? 0 : 3;
+}
+
+// A helper thread that cannot start means no helper, never an abort: the
+// preparer's calls then do nothing.
+TEST(PagePreparerDeathTest, NoHelperWhenItsThreadCannotStart) {
+  if (!CanPopulateForWriting()) GTEST_SKIP() << "no helper is tried here";
+  if (!testing::CanLimitAddressSpace()) {
+    GTEST_SKIP() << "no address space limit here (Windows, or a sanitizer)";
+  }
+  EXPECT_EXIT(std::_Exit(PrepareWithoutMemoryForAThread()),
+              ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -75,6 +75,8 @@ uint8_t* Put32(uint8_t* out, uint32_t v) {
 // sink when full: a multiple of the page size, so that the system never
 // splits a write. A row that does not fit is split between two chunks.
 constexpr size_t kChunkSize = size_t{64} * 1024;
+static_assert(kBmpBufferSize == kChunkSize + BmpRowStride(kMaxPictureSide),
+              "the buffer holds a chunk and a split row");
 
 bool FileSink(void* context, const uint8_t* data, size_t size) {
   return fwrite(data, 1, size, static_cast<FILE*>(context)) == size;
@@ -83,6 +85,12 @@ bool FileSink(void* context, const uint8_t* data, size_t size) {
 }  // namespace
 
 bool WriteBmp(const RasterImage& image, PictureSink sink, void* context) {
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kBmpBufferSize]);
+  return buffer && WriteBmp(image, sink, context, buffer.get());
+}
+
+bool WriteBmp(const RasterImage& image, PictureSink sink, void* context,
+              uint8_t* buffer) {
   uint8_t header[kBmpHeaderSize];
   uint8_t* p = header;
   if (image.bcWidth < 0 || image.bcWidth > kMaxPictureSide) return false;
@@ -102,8 +110,8 @@ bool WriteBmp(const RasterImage& image, PictureSink sink, void* context) {
   const int32_t width = image.bcWidth;
   const size_t stride = static_cast<size_t>(BmpRowStride(width));
   const size_t pixelBytes = 3 * static_cast<size_t>(width);
-  uint8_t chunk[kChunkSize];
-  uint8_t split[BmpRowStride(kMaxPictureSide)];  // a row between two chunks
+  uint8_t* const chunk = buffer;
+  uint8_t* const split = buffer + kChunkSize;  // a row between two chunks
   memcpy(chunk, header, sizeof header);
   size_t used = sizeof header;
   for (int32_t row = 0; row < image.bcHeight; ++row) {

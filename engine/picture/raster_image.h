@@ -76,8 +76,20 @@ void PaintRaster(RasterImage* image, uint8_t red, uint8_t green, uint8_t blue);
 /// writing.
 using PictureSink = bool (*)(void* context, const uint8_t* data, size_t size);
 
-/// Emits the whole BMP file of `image` to `sink`, exactly bfSize bytes.
+/// Bytes of the buffer the BMP writer gathers rows in: a chunk of 64 KiB
+/// (the sink is given whole chunks, a multiple of the page size, but for
+/// the last) and room for one row that is split between two chunks.
+constexpr size_t kBmpBufferSize =
+    size_t{64} * 1024 + BmpRowStride(kMaxPictureSide);
+
+/// Emits the whole BMP file of `image` to `sink`, exactly bfSize bytes,
+/// through `buffer` of kBmpBufferSize bytes.
 /// Returns true when the sink took every byte, false when it refused some.
+bool WriteBmp(const RasterImage& image, PictureSink sink, void* context,
+              uint8_t* buffer);
+
+/// The same through a buffer of its own; false also when there is no memory
+/// for it.
 bool WriteBmp(const RasterImage& image, PictureSink sink, void* context);
 
 /// Writes the BMP file of `image` to `path` (created, or truncated when it

@@ -161,10 +161,15 @@ bool ReadFailed(FILE* file) { return ferror(file) != 0; }
 bool ChooseMode(SampleSet* set) {
   FILE* file = set->file;
   int commas = 0;
-  char block[16 * 1024];
+  // Through the batch's block buffer where there is one; else in small
+  // steps, as the stack holds no large buffer.
+  char small[1024];
+  char* const block = set->blockBuffer != nullptr ? set->blockBuffer : small;
+  const size_t size =
+      set->blockBuffer != nullptr ? kReadBlockSize : sizeof small;
   bool lineDone = false;
   while (!lineDone) {
-    const size_t n = fread(block, 1, sizeof block, file);
+    const size_t n = fread(block, 1, size, file);
     if (n == 0) break;
     for (size_t i = 0; i < n; ++i) {
       const char c = block[i];
