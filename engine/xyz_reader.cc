@@ -61,9 +61,12 @@ bool EqualsLowerCase(std::string_view text, std::string_view lower) {
   return true;
 }
 
-// The lines of a stream in binary mode, read as Windows text mode reads
-// them: a line ends at LF (a CR before it is dropped), a Ctrl-Z byte ends
-// the data. A UTF-8 byte-order mark at the start is skipped.
+// The lines of a stream in binary mode: a line ends at LF, CR LF or a lone
+// CR (classic Mac OS text), a Ctrl-Z byte ends the data, as Windows text
+// mode reads it. A UTF-8 byte-order mark at the start is skipped. The next
+// LF and the next CR are each searched for once per block, not once per
+// line, so that a file of one kind of line end is not scanned over and
+// over for the other.
 class LineReader {
  public:
   explicit LineReader(FILE* file)
@@ -80,14 +83,13 @@ class LineReader {
       }
       if (end_ >= 3 && memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) p_ = 3;
     }
+    SkipLineFeedAfterCr();
     for (;;) {
       char* const begin = buffer_.data() + p_;
-      if (void* lf = memchr(begin, '\n', end_ - p_)) {
-        const auto length = static_cast<size_t>(static_cast<char*>(lf) - begin);
-        p_ += length + 1;
-        ++number_;
-        *line = std::string_view(begin, length);
-        if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
+      const size_t stop = NextLineEnd();
+      if (stop < end_) {
+        *line = std::string_view(begin, stop - p_);
+        EndLineAt(stop);
         return true;
       }
       if (eof_) {
@@ -101,7 +103,7 @@ class LineReader {
         ++number_;
         *tooLong = true;
         *line = std::string_view();
-        SkipPastLineFeed();
+        SkipPastLineEnd();
         return true;
       }
       Refill();
@@ -113,6 +115,40 @@ class LineReader {
   bool failed() const { return failed_; }
 
  private:
+  // Where the next c at or after p_ is, or end_ when there is none;
+  // *at keeps the answer for the lines after.
+  size_t Find(char c, size_t* at) {
+    if (!atValid_ || *at < p_) {
+      const void* hit = memchr(buffer_.data() + p_, c, end_ - p_);
+      *at = hit == nullptr ? end_
+                           : static_cast<size_t>(static_cast<const char*>(hit) -
+                                                 buffer_.data());
+    }
+    return *at;
+  }
+
+  size_t NextLineEnd() {
+    const size_t lf = Find('\n', &lf_);
+    const size_t cr = Find('\r', &cr_);
+    atValid_ = true;
+    return std::min(lf, cr);
+  }
+
+  // Ends the line at the line end at `stop`: an LF, or a CR with or without
+  // an LF after it (which may come only with the next block).
+  void EndLineAt(size_t stop) {
+    ++number_;
+    p_ = stop + 1;
+    afterCr_ = buffer_[stop] == '\r';
+  }
+
+  void SkipLineFeedAfterCr() {
+    if (!afterCr_) return;
+    afterCr_ = false;
+    if (p_ == end_) Refill();
+    if (p_ < end_ && buffer_[p_] == '\n') ++p_;
+  }
+
   // Keeps the bytes from p_ on and reads more after them. Returns false when
   // nothing more came.
   bool Refill() {
@@ -120,6 +156,8 @@ class LineReader {
     memmove(buffer_.data(), buffer_.data() + p_, end_ - p_);
     end_ -= p_;
     p_ = 0;
+    atValid_ = false;  // the line ends found move, and new bytes come
+    lf_ = cr_ = 0;
     const size_t want = std::min(kBlockSize, buffer_.size() - end_);
     const size_t n = fread(buffer_.data() + end_, 1, want, file_);
     if (n == 0) {
@@ -137,10 +175,12 @@ class LineReader {
     return true;
   }
 
-  void SkipPastLineFeed() {
+  void SkipPastLineEnd() {
     for (;;) {
-      if (void* lf = memchr(buffer_.data() + p_, '\n', end_ - p_)) {
-        p_ = static_cast<size_t>(static_cast<char*>(lf) - buffer_.data()) + 1;
+      const size_t stop = NextLineEnd();
+      if (stop < end_) {
+        p_ = stop + 1;
+        afterCr_ = buffer_[stop] == '\r';
         return;
       }
       p_ = end_;
@@ -152,6 +192,12 @@ class LineReader {
   std::vector<char> buffer_;
   size_t p_ = 0;    // where the next line begins
   size_t end_ = 0;  // the end of the data in the buffer
+  // The next LF and CR at or after p_ (end_: none before end_), valid while
+  // atValid_ and no refill came between.
+  size_t lf_ = 0;
+  size_t cr_ = 0;
+  bool atValid_ = false;
+  bool afterCr_ = false;  // the last line ended at a CR: an LF may follow
   bool started_ = false;
   bool eof_ = false;
   bool failed_ = false;

@@ -287,6 +287,12 @@ TEST(ReadXyz, ShapesOfGridText) {
       {"\xEF\xBB\xBF" "0 0 1\r\n1 0 2\r\n\x1A" "9 9 9\r\n",
        {{0, 0, {1}}, {1, 0, {2}}}, 2, 1, false,
        "byte-order mark, CR LF, Ctrl-Z"},
+      {"0 0 10\r1 0 20\r0 1 30\r1 1 40\r",
+       {{0, 0, {10}}, {1, 0, {20}}, {0, 1, {30}}, {1, 1, {40}}}, 2, 2, false,
+       "CR alone ends a line (classic Mac OS text)"},
+      {"x y z\r\r0 0 10\r\n1 0 20\n\r0 1 30\r\r\n1 1 40",
+       {{0, 0, {10}}, {1, 0, {20}}, {0, 1, {30}}, {1, 1, {40}}}, 2, 2, false,
+       "CR, CR LF and LF mixed, blank lines of each"},
       {"5 5 1\n5 5 2\n", {{0, 0, {1}}, {0, 0, {2}}}, 1, 1, false,
        "one node: a 1 x 1 picture, the later record last"},
       {"", {}, 1, 1, false, "an empty file"},
@@ -377,6 +383,49 @@ TEST(ReadXyz, LineLongerThanARecordCanBeIsDropped) {
   EXPECT_EQ(r.set.droppedLines, 1);
   EXPECT_EQ(r.set.firstDroppedLine, 2);
   EXPECT_EQ(r.set.width, 2) << "the line after it is read";
+}
+
+// Line numbers count every line end, CR alone too, and a CR LF split
+// between two blocks of the reader is one line end. A file of lone CRs is
+// many lines, not one too long to read.
+TEST(ReadXyz, LinesEndingInCr) {
+  static const struct {
+    std::string text;
+    int64_t droppedLine;
+    const char* why;
+  } kCases[] = {
+      {"0 0 1\r1 0 2\rbad\r2 0 3\r", 3, "CR only"},
+      {"0 0 1\r\n\r\n1 0 2\rbad\n2 0 3\n", 4, "CR LF, then CR"},
+      {"0 0 1\r\r\n1 0 2\r\rbad\n", 5, "a CR before a CR LF"},
+      {std::string(1048575, ' ') + "\r\n0 0 1\r\nbad\r\n1 0 2\r\n", 3,
+       "a CR LF across the first block's end"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const GridRead r = ReadGrid(c.text);
+    ASSERT_EQ(r.status, ReadStatus::kOk);
+    EXPECT_EQ(r.set.droppedLines, 1);
+    EXPECT_EQ(r.set.firstDroppedLine, c.droppedLine);
+  }
+
+  std::string big;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      big += std::to_string(x) + " " + std::to_string(y) + " " +
+             std::to_string((x + y) % 256) + "\r";
+    }
+  }
+  ASSERT_GT(big.size(), size_t{64} * 1024);
+  const GridRead r = ReadGrid(big);
+  ASSERT_EQ(r.status, ReadStatus::kOk);
+  EXPECT_EQ(r.set.droppedLines, 0);
+  EXPECT_EQ(r.set.count, 10000);
+  EXPECT_EQ(r.set.width, 100);
+  EXPECT_EQ(r.set.height, 100);
+
+  const GridRead off = ReadGrid("0 0 1\r250 0 1\r\r500 0 1\r600 0 1\r");
+  EXPECT_EQ(off.status, ReadStatus::kOffGrid);
+  EXPECT_EQ(off.offGridLine, 5) << "600 stands on the fifth line";
 }
 
 // A record off the grid stops the file, naming the first line that holds a
