@@ -1,7 +1,7 @@
 // The grid text reader. It reads line by line through a block buffer of its
 // own, splits each line into fields and reads the numbers as the strict
 // reader does (record_parser.h), the same in every locale. The distinct
-// coordinates of each axis are kept in a small hash table, and each record
+// coordinates of each axis are kept in a hash table (coordinate_table.h), and each record
 // holds only their numbers; once the file is read, the grid lines are found from the
 // distinct coordinates (grid_lines.h), the records choose between a fine
 // grid and a coarse one where an axis allows both, and the numbers become
@@ -14,10 +14,10 @@
 #include <string.h>
 
 #include <algorithm>
-#include <bit>
 #include <limits>
 #include <numeric>
 
+#include "engine/coordinate_table.h"
 #include "engine/grid_lines.h"
 #include "engine/raster_image.h"
 #include "engine/record_parser.h"
@@ -202,79 +202,6 @@ class LineReader {
   bool eof_ = false;
   bool failed_ = false;
   int64_t number_ = 0;
-};
-
-// The distinct coordinates of one axis in the order of their first
-// appearance, each with the line where it first stood. An open-addressing
-// hash table on the coordinates' bits, with the last one looked up kept
-// aside: in a file written row by row, y repeats from line to line.
-class CoordinateTable {
- public:
-  CoordinateTable() { Rehash(1024); }
-
-  /// The number of `value`, first seen on `line`. Returns -1 when the
-  /// value is new and the table holds kMaxDistinctCoordinates already.
-  int32_t Id(double value, int64_t line) {
-    if (value == 0) value = 0.0;  // -0 and 0 are one coordinate
-    const uint64_t bits = std::bit_cast<uint64_t>(value);
-    if (bits == lastBits_ && lastId_ >= 0) return lastId_;
-    size_t slot = Slot(bits);
-    while (ids_[slot] >= 0) {
-      if (keys_[slot] == bits) {
-        lastBits_ = bits;
-        lastId_ = ids_[slot];
-        return lastId_;
-      }
-      slot = (slot + 1) & mask_;
-    }
-    if (values_.size() >= static_cast<size_t>(kMaxDistinctCoordinates)) {
-      return -1;
-    }
-    const auto id = static_cast<int32_t>(values_.size());
-    values_.push_back(value);
-    lines_.push_back(line);
-    keys_[slot] = bits;
-    ids_[slot] = id;
-    if (values_.size() * 2 > ids_.size()) Rehash(ids_.size() * 2);
-    lastBits_ = bits;
-    lastId_ = id;
-    return id;
-  }
-
-  const std::vector<double>& values() const { return values_; }
-  const std::vector<int64_t>& lines() const { return lines_; }
-
- private:
-  size_t Slot(uint64_t bits) const {
-    // The finaliser of splitmix64: coordinates differ in few bits.
-    bits ^= bits >> 30;
-    bits *= 0xBF58476D1CE4E5B9u;
-    bits ^= bits >> 27;
-    bits *= 0x94D049BB133111EBu;
-    bits ^= bits >> 31;
-    return static_cast<size_t>(bits) & mask_;
-  }
-
-  void Rehash(size_t size) {
-    keys_.assign(size, 0);
-    ids_.assign(size, -1);
-    mask_ = size - 1;
-    for (size_t id = 0; id < values_.size(); ++id) {
-      const uint64_t bits = std::bit_cast<uint64_t>(values_[id]);
-      size_t slot = Slot(bits);
-      while (ids_[slot] >= 0) slot = (slot + 1) & mask_;
-      keys_[slot] = bits;
-      ids_[slot] = static_cast<int32_t>(id);
-    }
-  }
-
-  std::vector<uint64_t> keys_;
-  std::vector<int32_t> ids_;  // -1: an empty slot
-  size_t mask_ = 0;
-  std::vector<double> values_;
-  std::vector<int64_t> lines_;
-  uint64_t lastBits_ = 0;
-  int32_t lastId_ = -1;
 };
 
 // The grids that one axis allows, finest first, each with the line of every

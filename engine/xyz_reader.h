@@ -35,14 +35,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/coordinate_table.h"  // kMaxDistinctCoordinates
 #include "engine/sample_set.h"
 
 namespace plotmere {
-
-/// More distinct x (or y) coordinates than this in one file are taken for a
-/// grid too large: a grid of at most 4096 lines would need more than 64 of
-/// them on each line.
-constexpr int32_t kMaxDistinctCoordinates = 1 << 18;
 
 /// How the fields of a line are separated.
 enum class Separator : uint8_t {
