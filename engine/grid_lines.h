@@ -12,7 +12,9 @@
 // coordinates of one axis alone cannot tell jitter from lines that are
 // close together, the records can (xyz_reader.cc). The lines' positions are
 // fitted to all coordinates at once, so that jitter does not add up over
-// thousands of lines.
+// thousands of lines. A few coordinates far from all others (a terminator
+// record of 9e9, a zero record beside UTM coordinates) lie off the grid the
+// others form, rather than making it coarse enough to hold them.
 #ifndef PLOTMERE_ENGINE_GRID_LINES_H_
 #define PLOTMERE_ENGINE_GRID_LINES_H_
 
@@ -57,6 +59,12 @@ struct GridLines {
 /// at most `maxLines` lines can be found; kOffGrid when the finest grid that
 /// fits leaves coordinates more than kGridTolerance of a step from every
 /// line (those get -1).
+/// The grid is found from the many coordinates, not the few: strays, at
+/// most a quarter of the coordinates, standing apart at either end by more
+/// than four times the span of the rest, are off the grid (kOffGrid, with
+/// the rest on the rest's finest grid) wherever they would make the grid
+/// too large or so coarse that it puts on one line coordinates the rest
+/// keeps apart; where the rest alone is too large, kTooMany.
 std::vector<GridLines> FindGridLines(const std::vector<double>& coordinates,
                                      int32_t maxLines);
 

@@ -444,6 +444,12 @@ TEST(ReadXyz, RecordOffTheGrid) {
        "a node without a value"},
       {"0 0 1\n1.3 0 1\n2.1 0 1\n3.7 0 1\n4.2 0 1\n5.9 0 1\n7.4 0 1\n", 3,
        "no grid at all: 1.3 makes the step, 2.1 is the first off it"},
+      {"440720 3751290 1\n440780 3751290 2\n440840 3751290 3\n"
+       "440720 3751230 4\n440780 3751230 5\n440840 3751230 6\n0 0 0\n",
+       7, "a zero record beside a UTM grid, never a 2 x 2 picture"},
+      {"id,x,y,z\n1,13,82,285\n2,28,35,220\n3,34,8,200\n4,45,61,190\n"
+       "0,9e9,9e9,9e9\n",
+       2, "points of no grid ending in a terminator record: as without it"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
