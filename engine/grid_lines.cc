@@ -265,8 +265,9 @@ std::vector<GridLines> FindGridLines(const std::vector<double>& coordinates,
   // The grid of the rest, without the strays: where the strays make the
   // grid too large, or coarse enough to put the rest on a few lines, the
   // rest's grid is the file's, and the strays lie off it.
-  const std::vector<double> body(coordinates.begin() + static_cast<ptrdiff_t>(low),
-                                 coordinates.end() - static_cast<ptrdiff_t>(high));
+  const std::vector<double> body(
+      coordinates.begin() + static_cast<ptrdiff_t>(low),
+      coordinates.end() - static_cast<ptrdiff_t>(high));
   const std::vector<GridLines> bodyGrids = FindGrids(body, maxLines);
   if (bodyGrids[0].status == GridLines::Status::kTooMany) {
     // A grid that holds the rest is coarser than any the rest allows: the
@@ -279,9 +280,17 @@ std::vector<GridLines> FindGridLines(const std::vector<double>& coordinates,
   }
   GridLines off = bodyGrids[0];
   off.status = GridLines::Status::kOffGrid;
-  off.line.assign(coordinates.size(), -1);
+  off.strays = true;
+  off.line.assign(coordinates.size(), kStrayLine);
   std::copy(bodyGrids[0].line.begin(), bodyGrids[0].line.end(),
             off.line.begin() + static_cast<ptrdiff_t>(low));
+  // A coarse grid that holds the strays is still the file's where it puts
+  // no two records on one node (a grid of two lines, one of them with
+  // jitter): the records decide (xyz_reader.cc).
+  if (grids[0].status == GridLines::Status::kOk) {
+    grids.insert(grids.begin(), std::move(off));
+    return grids;
+  }
   return {off};
 }
 

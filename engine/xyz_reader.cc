@@ -1,12 +1,12 @@
 // The grid text reader. It reads line by line through a block buffer of its
 // own, splits each line into fields and reads the numbers as the strict
 // reader does (record_parser.h), the same in every locale. The distinct
-// coordinates of each axis are kept in a hash table (coordinate_table.h), and each record
-// holds only their numbers; once the file is read, the grid lines are found from the
-// distinct coordinates (grid_lines.h), the records choose between a fine
-// grid and a coarse one where an axis allows both, and the numbers become
-// columns and rows. So a file of 16,777,216 records needs no memory beyond
-// the arrays the strict reader fills.
+// coordinates of each axis are kept in a hash table (coordinate_table.h), and
+// each record holds only their numbers; once the file is read, the grid lines
+// are found from the distinct coordinates (grid_lines.h), the records choose
+// between a fine grid and a coarse one where an axis allows both, and the
+// numbers become columns and rows. So a file of 16,777,216 records needs no
+// memory beyond the arrays the strict reader fills.
 #include "engine/xyz_reader.h"
 
 #include <errno.h>
@@ -248,7 +248,8 @@ int64_t FirstLineOffGrid(const CoordinateTable& table, const AxisGrids& axis) {
 }
 
 // How many of the records fall on a node that an earlier record took, with
-// the columns and rows of grid `gx` of the x axis and `gy` of the y axis.
+// the columns and rows of grid `gx` of the x axis and `gy` of the y axis;
+// records off either grid (strays) are left out.
 int64_t SharedNodes(const SampleSet& set, int32_t count, const AxisGrids& x,
                     size_t gx, const AxisGrids& y, size_t gy) {
   const auto width = static_cast<size_t>(x.grids[gx].count);
@@ -258,9 +259,10 @@ int64_t SharedNodes(const SampleSet& set, int32_t count, const AxisGrids& x,
   std::vector<uint64_t> taken((width * height + 63) / 64);
   int64_t shared = 0;
   for (int32_t i = 0; i < count; ++i) {
-    const size_t node =
-        static_cast<size_t>(row[static_cast<size_t>(set.ys[i])]) * width +
-        static_cast<size_t>(column[static_cast<size_t>(set.xs[i])]);
+    const int32_t c = column[static_cast<size_t>(set.xs[i])];
+    const int32_t r = row[static_cast<size_t>(set.ys[i])];
+    if (c < 0 || r < 0) continue;  // a stray, off this grid
+    const size_t node = static_cast<size_t>(r) * width + static_cast<size_t>(c);
     const uint64_t bit = uint64_t{1} << (node % 64);
     shared += (taken[node / 64] & bit) != 0;
     taken[node / 64] |= bit;
@@ -286,6 +288,42 @@ size_t CoarsestGrid(const SampleSet& set, int32_t count, const AxisGrids& axis,
     if (shared(g) == finest) return g;
   }
   return 0;
+}
+
+// Where the finest grid of an axis leaves strays off it and coarser grids
+// hold them too (grid_lines.h), the records decide as between a fine grid
+// and a coarse one: a coarse grid that puts no more records on a node taken
+// already than the strays' grid does on the rest is the file's (a grid of
+// two lines, one of them with jitter); one that does merges what the rest
+// keeps apart, and the strays stay off. A single record on the strays is a
+// stray record (a terminator, a zero record), never a line of the grid:
+// the coarse grid needs more than one. The other axis's grid is its finest
+// that holds every coordinate. Returns whether the coarse grid wins.
+bool CoarseGridHoldsTheStrays(const SampleSet& set, int32_t count,
+                              const AxisGrids& axis, const AxisGrids& other,
+                              bool axisIsX) {
+  if (axis.grids.size() < 2 || !axis.grids[0].strays) return false;
+  const size_t o = other.grids.size() > 1 && other.grids[0].strays ? 1 : 0;
+  if (other.grids[o].status != GridLines::Status::kOk) {
+    return false;  // the file is refused all the same
+  }
+  const std::vector<int32_t>& line = axis.lineOf[0];
+  const int32_t* ids = axisIsX ? set.xs : set.ys;
+  int32_t onStrays = 0;
+  for (int32_t i = 0; i < count && onStrays < 2; ++i) {
+    onStrays += line[static_cast<size_t>(ids[i])] == kStrayLine;
+  }
+  if (onStrays < 2) return false;
+  auto shared = [&](size_t g) {
+    return axisIsX ? SharedNodes(set, count, axis, g, other, o)
+                   : SharedNodes(set, count, other, o, axis, g);
+  };
+  return shared(1) <= shared(0);
+}
+
+void DropStraysGrid(AxisGrids* axis) {
+  axis->grids.erase(axis->grids.begin());
+  axis->lineOf.erase(axis->lineOf.begin());
 }
 
 int32_t PictureSide(const GridLines& grid) {
@@ -585,8 +623,14 @@ ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine, int32_t capacity) {
     return ReadStatus::kOk;
   }
 
-  const AxisGrids xGrids = FindAxisGrids(xTable);
-  const AxisGrids yGrids = FindAxisGrids(yTable);
+  AxisGrids xGrids = FindAxisGrids(xTable);
+  AxisGrids yGrids = FindAxisGrids(yTable);
+  const bool xHolds =
+      CoarseGridHoldsTheStrays(*set, count, xGrids, yGrids, true);
+  const bool yHolds =
+      CoarseGridHoldsTheStrays(*set, count, yGrids, xGrids, false);
+  if (xHolds) DropStraysGrid(&xGrids);
+  if (yHolds) DropStraysGrid(&yGrids);
   const int64_t offGrid = std::min(FirstLineOffGrid(xTable, xGrids),
                                    FirstLineOffGrid(yTable, yGrids));
   if (offGrid != INT64_MAX) {

@@ -333,6 +333,41 @@ TEST(ReadXyz, FineOrCoarseGridByTheRecords) {
                            {3000, 0, {5}}, {3001, 0, {6}}, {3017, 0, {7}}});
 }
 
+// Coordinates far from the rest at one end of an axis: a line of the grid
+// where its records fill the picture without sharing a node (a column with
+// jitter beside another), a stray record where one stands there alone or
+// the grid that holds it puts the rest on one line.
+TEST(ReadXyz, StraysOrALineOfTheGridByTheRecords) {
+  std::string jittered;
+  for (int row = 0; row < 7; ++row) {
+    jittered += "0.00" + std::to_string(row) + " " + std::to_string(10 * row) +
+                " " + std::to_string(row) + "\n";
+  }
+  jittered += "9.998 70 7\n10.001 80 8\n";
+  const GridRead line = ReadGrid(jittered);
+  ASSERT_EQ(line.status, ReadStatus::kOk);
+  EXPECT_EQ(line.set.width, 2) << "a column of two records at 10";
+  EXPECT_EQ(line.set.height, 9);
+  EXPECT_EQ(line.set.xs[8], 1);
+
+  const GridRead points = ReadGrid(
+      "1,7,16,20\n2,19,80,37\n3,23,43,42\n4,87,23,45\n5,84,85,55\n"
+      "0,9e9,9e9,9e9\n");
+  EXPECT_EQ(points.status, ReadStatus::kOffGrid)
+      << "x is a record number: y at 9e9 alone is a stray";
+
+  std::string dem;
+  for (int row = 0; row < 20; ++row) {
+    for (int column = 0; column < 20; ++column) {
+      dem += std::to_string(440720 + 60 * column) + " " +
+             std::to_string(3751290 - 60 * row) + " 1\n";
+    }
+  }
+  const GridRead twice = ReadGrid(dem + "0 0 0\n0 0 0\n");
+  EXPECT_EQ(twice.status, ReadStatus::kOffGrid) << "two zero records";
+  EXPECT_EQ(twice.offGridLine, 401);
+}
+
 // The value range as the fill needs it, the same as the strict reader's.
 TEST(ReadXyz, ValueRange) {
   const GridRead r = ReadGrid("0 0 -4900.7\n1 0 -10\n2 0 12.9\n3 0 nan\n");
