@@ -75,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fclose(file);
   set.file = nullptr;
   if (status == plotmere::ReadStatus::kOffGrid) {
-    const int64_t lines = std::count(data, data + size, '\n') + 1;
+    // A line ends at LF, CR LF or a lone CR: at most one line per LF or CR.
+    const int64_t lines = std::count(data, data + size, '\n') +
+                          std::count(data, data + size, '\r') + 1;
     if (line < 1 || line > lines) Fail("off the grid on no line of the input");
     return 0;
   }

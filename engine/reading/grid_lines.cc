@@ -21,6 +21,7 @@
 #include "engine/reading/grid_lines.h"
 
 #include <math.h>
+#include <stddef.h>
 
 #include <algorithm>
 
@@ -147,10 +148,10 @@ GridLines FitGrid(const std::vector<double>& u, double step, int32_t maxLines) {
   return result;
 }
 
-}  // namespace
-
-std::vector<GridLines> FindGridLines(const std::vector<double>& coordinates,
-                                     int32_t maxLines) {
+// Every grid of at most maxLines lines that holds every coordinate, or the
+// reason there is none (FindGridLines without the look for strays).
+std::vector<GridLines> FindGrids(const std::vector<double>& coordinates,
+                                 int32_t maxLines) {
   std::vector<GridLines> grids(1);
   GridLines& result = grids[0];
   const size_t n = coordinates.size();
@@ -213,6 +214,84 @@ std::vector<GridLines> FindGridLines(const std::vector<double>& coordinates,
   result.status = GridLines::Status::kTooMany;
   result.count = SaturatedLines(fewestLines);
   return grids;
+}
+
+// Strays are the few coordinates (at most a quarter) at either end that
+// stand apart from the rest by more than kStrayGap times the rest's span:
+// a terminator record (9e9), a zero record beside UTM coordinates. Sets
+// *low and *high to how many stand apart below and above the rest.
+// Returns whether there are any.
+constexpr double kStrayGap = 4;
+
+bool FindStrays(const std::vector<double>& u, size_t* low, size_t* high) {
+  const size_t n = u.size();
+  const size_t few = n / 4;
+  size_t lo = 0, hi = 0;  // strays below and above
+  for (int round = 0; round < 2; ++round) {
+    for (size_t k = lo + 1; k + hi <= few; ++k) {
+      if (u[k] - u[k - 1] > kStrayGap * (u[n - 1 - hi] - u[k])) lo = k;
+    }
+    for (size_t k = hi + 1; lo + k <= few; ++k) {
+      if (u[n - k] - u[n - 1 - k] > kStrayGap * (u[n - 1 - k] - u[lo])) hi = k;
+    }
+  }
+  *low = lo;
+  *high = hi;
+  return lo + hi > 0;
+}
+
+// Whether `grid` (of all the coordinates) puts on one line two neighbouring
+// coordinates of the body, from coordinate `low` on, that `body` (of the
+// body alone) does not.
+bool MergesTheBody(const GridLines& grid, const GridLines& body, size_t low) {
+  for (size_t j = 0; j + 1 < body.line.size(); ++j) {
+    const bool apart = body.line[j] < 0 || body.line[j] != body.line[j + 1];
+    const int32_t line = grid.line[low + j];
+    if (apart && line >= 0 && line == grid.line[low + j + 1]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<GridLines> FindGridLines(const std::vector<double>& coordinates,
+                                     int32_t maxLines) {
+  std::vector<GridLines> grids = FindGrids(coordinates, maxLines);
+  size_t low = 0, high = 0;
+  if (grids[0].status == GridLines::Status::kOffGrid ||
+      !FindStrays(coordinates, &low, &high)) {
+    return grids;
+  }
+  // The grid of the rest, without the strays: where the strays make the
+  // grid too large, or coarse enough to put the rest on a few lines, the
+  // rest's grid is the file's, and the strays lie off it.
+  const std::vector<double> body(
+      coordinates.begin() + static_cast<ptrdiff_t>(low),
+      coordinates.end() - static_cast<ptrdiff_t>(high));
+  const std::vector<GridLines> bodyGrids = FindGrids(body, maxLines);
+  if (bodyGrids[0].status == GridLines::Status::kTooMany) {
+    // A grid that holds the rest is coarser than any the rest allows: the
+    // strays' spacing as its step.
+    return grids[0].status == GridLines::Status::kOk ? bodyGrids : grids;
+  }
+  if (grids[0].status == GridLines::Status::kOk &&
+      !MergesTheBody(grids[0], bodyGrids.back(), low)) {
+    return grids;
+  }
+  GridLines off = bodyGrids[0];
+  off.status = GridLines::Status::kOffGrid;
+  off.strays = true;
+  off.line.assign(coordinates.size(), kStrayLine);
+  std::copy(bodyGrids[0].line.begin(), bodyGrids[0].line.end(),
+            off.line.begin() + static_cast<ptrdiff_t>(low));
+  // A coarse grid that holds the strays is still the file's where it puts
+  // no two records on one node (a grid of two lines, one of them with
+  // jitter): the records decide (xyz_reader.cc).
+  if (grids[0].status == GridLines::Status::kOk) {
+    grids.insert(grids.begin(), std::move(off));
+    return grids;
+  }
+  return {off};
 }
 
 }  // namespace plotmere

@@ -12,7 +12,9 @@
 // coordinates of one axis alone cannot tell jitter from lines that are
 // close together, the records can (xyz_reader.cc). The lines' positions are
 // fitted to all coordinates at once, so that jitter does not add up over
-// thousands of lines.
+// thousands of lines. A few coordinates far from all others (a terminator
+// record of 9e9, a zero record beside UTM coordinates) lie off the grid the
+// others form, rather than making it coarse enough to hold them.
 #ifndef PLOTMERE_ENGINE_READING_GRID_LINES_H_
 #define PLOTMERE_ENGINE_READING_GRID_LINES_H_
 
@@ -25,6 +27,9 @@ namespace plotmere {
 /// A coordinate lies on a grid line when it is at most this fraction of the
 /// step away from it; closer coordinates are one line.
 constexpr double kGridTolerance = 0.1;
+
+/// The line of a stray coordinate (below -1: off the grid all the same).
+constexpr int32_t kStrayLine = -2;
 
 /// The lines that FindGridLines found.
 struct GridLines {
@@ -41,6 +46,10 @@ struct GridLines {
   /// single line).
   double origin = 0;
   double step = 0;
+  /// With kOffGrid: some coordinates off the grid are strays, far from the
+  /// rest (FindGridLines), with kStrayLine as their line; any grids after
+  /// this one hold them too.
+  bool strays = false;
   /// For coordinate i the line it lies on, 0 ... count - 1; with kOffGrid,
   /// -1 for every coordinate off the grid. Empty with kTooMany.
   std::vector<int32_t> line;
@@ -57,6 +66,15 @@ struct GridLines {
 /// at most `maxLines` lines can be found; kOffGrid when the finest grid that
 /// fits leaves coordinates more than kGridTolerance of a step from every
 /// line (those get -1).
+/// The grid is found from the many coordinates, not the few: strays, at
+/// most a quarter of the coordinates, standing apart at either end by more
+/// than four times the span of the rest, are off the grid (kOffGrid with
+/// `strays` set, the rest on the rest's finest grid) wherever they would
+/// make the grid too large or so coarse that it puts on one line
+/// coordinates the rest keeps apart; where the rest alone is too large,
+/// kTooMany. Where such a coarse grid holds every coordinate, it and any
+/// coarser follow the strays' grid: one axis alone cannot tell a stray
+/// from a line of its own with jitter on the other, the records can.
 std::vector<GridLines> FindGridLines(const std::vector<double>& coordinates,
                                      int32_t maxLines);
 

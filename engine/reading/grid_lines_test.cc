@@ -4,6 +4,7 @@
 
 #include <math.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,71 @@ TEST(FindGridLines, MostLines) {
     EXPECT_EQ(grid.count, c.count);
     if (c.status == Status::kTooMany) {
       EXPECT_TRUE(grid.line.empty());
+    }
+  }
+}
+
+std::vector<double> Steps(double first, double step, int count) {
+  std::vector<double> values;
+  for (int i = 0; i < count; ++i) values.push_back(first + step * i);
+  return values;
+}
+
+std::vector<double> With(std::vector<double> values,
+                         std::vector<double> more) {
+  values.insert(values.end(), more.begin(), more.end());
+  std::sort(values.begin(), values.end());
+  return values;
+}
+
+// A few coordinates far from all others (a zero record beside UTM
+// coordinates, a terminator record of 9e9) lie off the grid the others
+// form; they never make the grid so coarse that the others share a line.
+// Where the grid that holds them is the others' grid as well, or the
+// others alone form no grid of the size either, nothing changes.
+TEST(FindGridLines, StraysAreOffTheGridOfTheRest) {
+  static const struct Case {
+    std::vector<double> coordinates;
+    Status status;
+    int64_t count;
+    double step;
+    std::vector<double> off;  // the coordinates off the grid
+    const char* why;
+  } kCases[] = {
+      {With(Steps(440720, 60, 100), {0}), Status::kOffGrid, 100, 60, {0},
+       "a zero record beside a 100-line UTM grid"},
+      {With(Steps(0, 10, 4096), {1e9}), Status::kOffGrid, 4096, 10, {1e9},
+       "1e9 beside 4096 lines of step 10"},
+      {With(Steps(440720, 60, 100), {-9999, 0, 9e9}), Status::kOffGrid, 100, 60,
+       {-9999, 0, 9e9}, "strays at both ends"},
+      {{13, 28, 34, 45, 57, 71, 90, 9e9}, Status::kOffGrid, 0, 0, {9e9},
+       "points of no grid and a terminator: off the grid, 9e9 too"},
+      {With(Steps(0, 1, 4), {1000}), Status::kOk, 1001, 1, {},
+       "the finest grid holds 1000 and keeps the others apart"},
+      {{0, 0.001, 1, 1.001, 2, 2.001, 20}, Status::kOk, 21, 1, {},
+       "a coarse grid that merges only what the rest's coarsest does"},
+      {With(Steps(0, 1, 4500), {1e9}), Status::kTooMany, 0, 0, {},
+       "the rest alone is too large a grid"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const std::vector<GridLines> grids = FindGridLines(c.coordinates, 4096);
+    const GridLines& grid = grids.front();
+    EXPECT_EQ(grid.status, c.status);
+    if (c.count > 0) {
+      EXPECT_EQ(grid.count, c.count);
+      EXPECT_NEAR(grid.step, c.step, c.step * 0.01);
+    }
+    if (c.status == Status::kTooMany) continue;
+    ASSERT_EQ(grid.line.size(), c.coordinates.size());
+    std::vector<double> off;
+    for (size_t i = 0; i < c.coordinates.size(); ++i) {
+      if (grid.line[i] < 0) off.push_back(c.coordinates[i]);
+    }
+    if (c.count > 0) {
+      EXPECT_EQ(off, c.off);
+    } else {
+      EXPECT_TRUE(std::find(off.begin(), off.end(), c.off[0]) != off.end());
     }
   }
 }

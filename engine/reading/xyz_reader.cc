@@ -1,12 +1,12 @@
 // The grid text reader. It reads line by line through a block buffer of its
 // own, splits each line into fields and reads the numbers as the strict
 // reader does (record_parser.h), the same in every locale. The distinct
-// coordinates of each axis are kept in a small hash table, and each record
-// holds only their numbers; once the file is read, the grid lines are found from the
-// distinct coordinates (grid_lines.h), the records choose between a fine
-// grid and a coarse one where an axis allows both, and the numbers become
-// columns and rows. So a file of 16,777,216 records needs no memory beyond
-// the arrays the strict reader fills.
+// coordinates of each axis are kept in a hash table (coordinate_table.h), and
+// each record holds only their numbers; once the file is read, the grid lines
+// are found from the distinct coordinates (grid_lines.h), the records choose
+// between a fine grid and a coarse one where an axis allows both, and the
+// numbers become columns and rows. So a file of 16,777,216 records needs no
+// memory beyond the arrays the strict reader fills.
 #include "engine/reading/xyz_reader.h"
 
 #include <errno.h>
@@ -14,10 +14,10 @@
 #include <string.h>
 
 #include <algorithm>
-#include <bit>
 #include <limits>
 #include <numeric>
 
+#include "engine/reading/coordinate_table.h"
 #include "engine/reading/grid_lines.h"
 #include "engine/reading/record_parser.h"
 
@@ -60,9 +60,12 @@ bool EqualsLowerCase(std::string_view text, std::string_view lower) {
   return true;
 }
 
-// The lines of a stream in binary mode, read as Windows text mode reads
-// them: a line ends at LF (a CR before it is dropped), a Ctrl-Z byte ends
-// the data. A UTF-8 byte-order mark at the start is skipped.
+// The lines of a stream in binary mode: a line ends at LF, CR LF or a lone
+// CR (classic Mac OS text), a Ctrl-Z byte ends the data, as Windows text
+// mode reads it. A UTF-8 byte-order mark at the start is skipped. The next
+// LF and the next CR are each searched for once per block, not once per
+// line, so that a file of one kind of line end is not scanned over and
+// over for the other.
 class LineReader {
  public:
   explicit LineReader(FILE* file)
@@ -79,14 +82,13 @@ class LineReader {
       }
       if (end_ >= 3 && memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) p_ = 3;
     }
+    SkipLineFeedAfterCr();
     for (;;) {
       char* const begin = buffer_.data() + p_;
-      if (void* lf = memchr(begin, '\n', end_ - p_)) {
-        const auto length = static_cast<size_t>(static_cast<char*>(lf) - begin);
-        p_ += length + 1;
-        ++number_;
-        *line = std::string_view(begin, length);
-        if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
+      const size_t stop = NextLineEnd();
+      if (stop < end_) {
+        *line = std::string_view(begin, stop - p_);
+        EndLineAt(stop);
         return true;
       }
       if (eof_) {
@@ -100,7 +102,7 @@ class LineReader {
         ++number_;
         *tooLong = true;
         *line = std::string_view();
-        SkipPastLineFeed();
+        SkipPastLineEnd();
         return true;
       }
       Refill();
@@ -112,6 +114,40 @@ class LineReader {
   bool failed() const { return failed_; }
 
  private:
+  // Where the next c at or after p_ is, or end_ when there is none;
+  // *at keeps the answer for the lines after.
+  size_t Find(char c, size_t* at) {
+    if (!atValid_ || *at < p_) {
+      const void* hit = memchr(buffer_.data() + p_, c, end_ - p_);
+      *at = hit == nullptr ? end_
+                           : static_cast<size_t>(static_cast<const char*>(hit) -
+                                                 buffer_.data());
+    }
+    return *at;
+  }
+
+  size_t NextLineEnd() {
+    const size_t lf = Find('\n', &lf_);
+    const size_t cr = Find('\r', &cr_);
+    atValid_ = true;
+    return std::min(lf, cr);
+  }
+
+  // Ends the line at the line end at `stop`: an LF, or a CR with or without
+  // an LF after it (which may come only with the next block).
+  void EndLineAt(size_t stop) {
+    ++number_;
+    p_ = stop + 1;
+    afterCr_ = buffer_[stop] == '\r';
+  }
+
+  void SkipLineFeedAfterCr() {
+    if (!afterCr_) return;
+    afterCr_ = false;
+    if (p_ == end_) Refill();
+    if (p_ < end_ && buffer_[p_] == '\n') ++p_;
+  }
+
   // Keeps the bytes from p_ on and reads more after them. Returns false when
   // nothing more came.
   bool Refill() {
@@ -119,6 +155,8 @@ class LineReader {
     memmove(buffer_.data(), buffer_.data() + p_, end_ - p_);
     end_ -= p_;
     p_ = 0;
+    atValid_ = false;  // the line ends found move, and new bytes come
+    lf_ = cr_ = 0;
     const size_t want = std::min(kBlockSize, buffer_.size() - end_);
     const size_t n = fread(buffer_.data() + end_, 1, want, file_);
     if (n == 0) {
@@ -136,10 +174,12 @@ class LineReader {
     return true;
   }
 
-  void SkipPastLineFeed() {
+  void SkipPastLineEnd() {
     for (;;) {
-      if (void* lf = memchr(buffer_.data() + p_, '\n', end_ - p_)) {
-        p_ = static_cast<size_t>(static_cast<char*>(lf) - buffer_.data()) + 1;
+      const size_t stop = NextLineEnd();
+      if (stop < end_) {
+        p_ = stop + 1;
+        afterCr_ = buffer_[stop] == '\r';
         return;
       }
       p_ = end_;
@@ -151,83 +191,16 @@ class LineReader {
   std::vector<char> buffer_;
   size_t p_ = 0;    // where the next line begins
   size_t end_ = 0;  // the end of the data in the buffer
+  // The next LF and CR at or after p_ (end_: none before end_), valid while
+  // atValid_ and no refill came between.
+  size_t lf_ = 0;
+  size_t cr_ = 0;
+  bool atValid_ = false;
+  bool afterCr_ = false;  // the last line ended at a CR: an LF may follow
   bool started_ = false;
   bool eof_ = false;
   bool failed_ = false;
   int64_t number_ = 0;
-};
-
-// The distinct coordinates of one axis in the order of their first
-// appearance, each with the line where it first stood. An open-addressing
-// hash table on the coordinates' bits, with the last one looked up kept
-// aside: in a file written row by row, y repeats from line to line.
-class CoordinateTable {
- public:
-  CoordinateTable() { Rehash(1024); }
-
-  /// The number of `value`, first seen on `line`. Returns -1 when the
-  /// value is new and the table holds kMaxDistinctCoordinates already.
-  int32_t Id(double value, int64_t line) {
-    if (value == 0) value = 0.0;  // -0 and 0 are one coordinate
-    const uint64_t bits = std::bit_cast<uint64_t>(value);
-    if (bits == lastBits_ && lastId_ >= 0) return lastId_;
-    size_t slot = Slot(bits);
-    while (ids_[slot] >= 0) {
-      if (keys_[slot] == bits) {
-        lastBits_ = bits;
-        lastId_ = ids_[slot];
-        return lastId_;
-      }
-      slot = (slot + 1) & mask_;
-    }
-    if (values_.size() >= static_cast<size_t>(kMaxDistinctCoordinates)) {
-      return -1;
-    }
-    const auto id = static_cast<int32_t>(values_.size());
-    values_.push_back(value);
-    lines_.push_back(line);
-    keys_[slot] = bits;
-    ids_[slot] = id;
-    if (values_.size() * 2 > ids_.size()) Rehash(ids_.size() * 2);
-    lastBits_ = bits;
-    lastId_ = id;
-    return id;
-  }
-
-  const std::vector<double>& values() const { return values_; }
-  const std::vector<int64_t>& lines() const { return lines_; }
-
- private:
-  size_t Slot(uint64_t bits) const {
-    // The finaliser of splitmix64: coordinates differ in few bits.
-    bits ^= bits >> 30;
-    bits *= 0xBF58476D1CE4E5B9u;
-    bits ^= bits >> 27;
-    bits *= 0x94D049BB133111EBu;
-    bits ^= bits >> 31;
-    return static_cast<size_t>(bits) & mask_;
-  }
-
-  void Rehash(size_t size) {
-    keys_.assign(size, 0);
-    ids_.assign(size, -1);
-    mask_ = size - 1;
-    for (size_t id = 0; id < values_.size(); ++id) {
-      const uint64_t bits = std::bit_cast<uint64_t>(values_[id]);
-      size_t slot = Slot(bits);
-      while (ids_[slot] >= 0) slot = (slot + 1) & mask_;
-      keys_[slot] = bits;
-      ids_[slot] = static_cast<int32_t>(id);
-    }
-  }
-
-  std::vector<uint64_t> keys_;
-  std::vector<int32_t> ids_;  // -1: an empty slot
-  size_t mask_ = 0;
-  std::vector<double> values_;
-  std::vector<int64_t> lines_;
-  uint64_t lastBits_ = 0;
-  int32_t lastId_ = -1;
 };
 
 // The grids that one axis allows, finest first, each with the line of every
@@ -274,7 +247,8 @@ int64_t FirstLineOffGrid(const CoordinateTable& table, const AxisGrids& axis) {
 }
 
 // How many of the records fall on a node that an earlier record took, with
-// the columns and rows of grid `gx` of the x axis and `gy` of the y axis.
+// the columns and rows of grid `gx` of the x axis and `gy` of the y axis;
+// records off either grid (strays) are left out.
 int64_t SharedNodes(const SampleSet& set, int32_t count, const AxisGrids& x,
                     size_t gx, const AxisGrids& y, size_t gy) {
   const auto width = static_cast<size_t>(x.grids[gx].count);
@@ -284,9 +258,10 @@ int64_t SharedNodes(const SampleSet& set, int32_t count, const AxisGrids& x,
   std::vector<uint64_t> taken((width * height + 63) / 64);
   int64_t shared = 0;
   for (int32_t i = 0; i < count; ++i) {
-    const size_t node =
-        static_cast<size_t>(row[static_cast<size_t>(set.ys[i])]) * width +
-        static_cast<size_t>(column[static_cast<size_t>(set.xs[i])]);
+    const int32_t c = column[static_cast<size_t>(set.xs[i])];
+    const int32_t r = row[static_cast<size_t>(set.ys[i])];
+    if (c < 0 || r < 0) continue;  // a stray, off this grid
+    const size_t node = static_cast<size_t>(r) * width + static_cast<size_t>(c);
     const uint64_t bit = uint64_t{1} << (node % 64);
     shared += (taken[node / 64] & bit) != 0;
     taken[node / 64] |= bit;
@@ -312,6 +287,42 @@ size_t CoarsestGrid(const SampleSet& set, int32_t count, const AxisGrids& axis,
     if (shared(g) == finest) return g;
   }
   return 0;
+}
+
+// Where the finest grid of an axis leaves strays off it and coarser grids
+// hold them too (grid_lines.h), the records decide as between a fine grid
+// and a coarse one: a coarse grid that puts no more records on a node taken
+// already than the strays' grid does on the rest is the file's (a grid of
+// two lines, one of them with jitter); one that does merges what the rest
+// keeps apart, and the strays stay off. A single record on the strays is a
+// stray record (a terminator, a zero record), never a line of the grid:
+// the coarse grid needs more than one. The other axis's grid is its finest
+// that holds every coordinate. Returns whether the coarse grid wins.
+bool CoarseGridHoldsTheStrays(const SampleSet& set, int32_t count,
+                              const AxisGrids& axis, const AxisGrids& other,
+                              bool axisIsX) {
+  if (axis.grids.size() < 2 || !axis.grids[0].strays) return false;
+  const size_t o = other.grids.size() > 1 && other.grids[0].strays ? 1 : 0;
+  if (other.grids[o].status != GridLines::Status::kOk) {
+    return false;  // the file is refused all the same
+  }
+  const std::vector<int32_t>& line = axis.lineOf[0];
+  const int32_t* ids = axisIsX ? set.xs : set.ys;
+  int32_t onStrays = 0;
+  for (int32_t i = 0; i < count && onStrays < 2; ++i) {
+    onStrays += line[static_cast<size_t>(ids[i])] == kStrayLine;
+  }
+  if (onStrays < 2) return false;
+  auto shared = [&](size_t g) {
+    return axisIsX ? SharedNodes(set, count, axis, g, other, o)
+                   : SharedNodes(set, count, other, o, axis, g);
+  };
+  return shared(1) <= shared(0);
+}
+
+void DropStraysGrid(AxisGrids* axis) {
+  axis->grids.erase(axis->grids.begin());
+  axis->lineOf.erase(axis->lineOf.begin());
 }
 
 int32_t PictureSide(const GridLines& grid) {
@@ -611,8 +622,14 @@ ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine, int32_t capacity) {
     return ReadStatus::kOk;
   }
 
-  const AxisGrids xGrids = FindAxisGrids(xTable);
-  const AxisGrids yGrids = FindAxisGrids(yTable);
+  AxisGrids xGrids = FindAxisGrids(xTable);
+  AxisGrids yGrids = FindAxisGrids(yTable);
+  const bool xHolds =
+      CoarseGridHoldsTheStrays(*set, count, xGrids, yGrids, true);
+  const bool yHolds =
+      CoarseGridHoldsTheStrays(*set, count, yGrids, xGrids, false);
+  if (xHolds) DropStraysGrid(&xGrids);
+  if (yHolds) DropStraysGrid(&yGrids);
   const int64_t offGrid = std::min(FirstLineOffGrid(xTable, xGrids),
                                    FirstLineOffGrid(yTable, yGrids));
   if (offGrid != INT64_MAX) {

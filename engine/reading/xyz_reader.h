@@ -7,7 +7,8 @@
 //  - A header line naming the columns picks which is which ("Y X Z",
 //    "lon;lat;value"); otherwise they are x, y, value, or x, y, red, green,
 //    blue in a line of five fields. Further columns are left alone.
-//  - Blank lines and comment lines (starting with "#") are skipped.
+//  - Lines end at LF, CR LF or a lone CR. Blank lines and comment lines
+//    (starting with "#") are skipped.
 //  - Coordinates are decimal numbers on a regular grid (grid_lines.h): each
 //    record goes to the pixel of its grid line, and the picture covers the
 //    grid from its first line to its last, the smallest y at the bottom.
@@ -34,14 +35,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/reading/coordinate_table.h"  // kMaxDistinctCoordinates
 #include "engine/reading/sample_set.h"
 
 namespace plotmere {
-
-/// More distinct x (or y) coordinates than this in one file are taken for a
-/// grid too large: a grid of at most 4096 lines would need more than 64 of
-/// them on each line.
-constexpr int32_t kMaxDistinctCoordinates = 1 << 18;
 
 /// How the fields of a line are separated.
 enum class Separator : uint8_t {
@@ -103,10 +100,11 @@ void ApplyHeader(std::string_view header, TextLayout* layout);
 /// and ys as columns and rows of the grid, width and height the number of
 /// grid lines (minX = minY = 0), the value range and count as the strict
 /// reader leaves them, threeChannel, and the notes (dropped lines, the
-/// first of them and why, more records than the capacity). The stream is
-/// read as ReadSamples reads it: CR LF as LF, a Ctrl-Z byte ends the data,
-/// a UTF-8 byte-order mark at the start is skipped. Lines that are no
-/// record of the layout are dropped and counted.
+/// first of them and why, more records than the capacity). A line ends at
+/// LF, CR LF or a lone CR (classic Mac OS text), and line numbers count
+/// each; as ReadSamples reads its stream, a Ctrl-Z byte ends the data and a
+/// UTF-8 byte-order mark at the start is skipped. Lines that are no record
+/// of the layout are dropped and counted.
 ///
 /// A grid wider or higher than kMaxPictureSide lines (or with more than
 /// kMaxDistinctCoordinates distinct x or y) leaves a width or height above

@@ -287,6 +287,12 @@ TEST(ReadXyz, ShapesOfGridText) {
       {"\xEF\xBB\xBF" "0 0 1\r\n1 0 2\r\n\x1A" "9 9 9\r\n",
        {{0, 0, {1}}, {1, 0, {2}}}, 2, 1, false,
        "byte-order mark, CR LF, Ctrl-Z"},
+      {"0 0 10\r1 0 20\r0 1 30\r1 1 40\r",
+       {{0, 0, {10}}, {1, 0, {20}}, {0, 1, {30}}, {1, 1, {40}}}, 2, 2, false,
+       "CR alone ends a line (classic Mac OS text)"},
+      {"x y z\r\r0 0 10\r\n1 0 20\n\r0 1 30\r\r\n1 1 40",
+       {{0, 0, {10}}, {1, 0, {20}}, {0, 1, {30}}, {1, 1, {40}}}, 2, 2, false,
+       "CR, CR LF and LF mixed, blank lines of each"},
       {"5 5 1\n5 5 2\n", {{0, 0, {1}}, {0, 0, {2}}}, 1, 1, false,
        "one node: a 1 x 1 picture, the later record last"},
       {"", {}, 1, 1, false, "an empty file"},
@@ -325,6 +331,41 @@ TEST(ReadXyz, FineOrCoarseGridByTheRecords) {
   EXPECT_EQ(apart.set.width, 3018) << "lines of one row are kept apart";
   ExpectPixels(apart.set, {{0, 0, {1}}, {1, 0, {2}}, {2, 0, {3}}, {17, 0, {4}},
                            {3000, 0, {5}}, {3001, 0, {6}}, {3017, 0, {7}}});
+}
+
+// Coordinates far from the rest at one end of an axis: a line of the grid
+// where its records fill the picture without sharing a node (a column with
+// jitter beside another), a stray record where one stands there alone or
+// the grid that holds it puts the rest on one line.
+TEST(ReadXyz, StraysOrALineOfTheGridByTheRecords) {
+  std::string jittered;
+  for (int row = 0; row < 7; ++row) {
+    jittered += "0.00" + std::to_string(row) + " " + std::to_string(10 * row) +
+                " " + std::to_string(row) + "\n";
+  }
+  jittered += "9.998 70 7\n10.001 80 8\n";
+  const GridRead line = ReadGrid(jittered);
+  ASSERT_EQ(line.status, ReadStatus::kOk);
+  EXPECT_EQ(line.set.width, 2) << "a column of two records at 10";
+  EXPECT_EQ(line.set.height, 9);
+  EXPECT_EQ(line.set.xs[8], 1);
+
+  const GridRead points = ReadGrid(
+      "1,7,16,20\n2,19,80,37\n3,23,43,42\n4,87,23,45\n5,84,85,55\n"
+      "0,9e9,9e9,9e9\n");
+  EXPECT_EQ(points.status, ReadStatus::kOffGrid)
+      << "x is a record number: y at 9e9 alone is a stray";
+
+  std::string dem;
+  for (int row = 0; row < 20; ++row) {
+    for (int column = 0; column < 20; ++column) {
+      dem += std::to_string(440720 + 60 * column) + " " +
+             std::to_string(3751290 - 60 * row) + " 1\n";
+    }
+  }
+  const GridRead twice = ReadGrid(dem + "0 0 0\n0 0 0\n");
+  EXPECT_EQ(twice.status, ReadStatus::kOffGrid) << "two zero records";
+  EXPECT_EQ(twice.offGridLine, 401);
 }
 
 // The value range as the fill needs it, the same as the strict reader's.
@@ -379,6 +420,49 @@ TEST(ReadXyz, LineLongerThanARecordCanBeIsDropped) {
   EXPECT_EQ(r.set.width, 2) << "the line after it is read";
 }
 
+// Line numbers count every line end, CR alone too, and a CR LF split
+// between two blocks of the reader is one line end. A file of lone CRs is
+// many lines, not one too long to read.
+TEST(ReadXyz, LinesEndingInCr) {
+  static const struct {
+    std::string text;
+    int64_t droppedLine;
+    const char* why;
+  } kCases[] = {
+      {"0 0 1\r1 0 2\rbad\r2 0 3\r", 3, "CR only"},
+      {"0 0 1\r\n\r\n1 0 2\rbad\n2 0 3\n", 4, "CR LF, then CR"},
+      {"0 0 1\r\r\n1 0 2\r\rbad\n", 5, "a CR before a CR LF"},
+      {std::string(1048575, ' ') + "\r\n0 0 1\r\nbad\r\n1 0 2\r\n", 3,
+       "a CR LF across the first block's end"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const GridRead r = ReadGrid(c.text);
+    ASSERT_EQ(r.status, ReadStatus::kOk);
+    EXPECT_EQ(r.set.droppedLines, 1);
+    EXPECT_EQ(r.set.firstDroppedLine, c.droppedLine);
+  }
+
+  std::string big;
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      big += std::to_string(x) + " " + std::to_string(y) + " " +
+             std::to_string((x + y) % 256) + "\r";
+    }
+  }
+  ASSERT_GT(big.size(), size_t{64} * 1024);
+  const GridRead r = ReadGrid(big);
+  ASSERT_EQ(r.status, ReadStatus::kOk);
+  EXPECT_EQ(r.set.droppedLines, 0);
+  EXPECT_EQ(r.set.count, 10000);
+  EXPECT_EQ(r.set.width, 100);
+  EXPECT_EQ(r.set.height, 100);
+
+  const GridRead off = ReadGrid("0 0 1\r250 0 1\r\r500 0 1\r600 0 1\r");
+  EXPECT_EQ(off.status, ReadStatus::kOffGrid);
+  EXPECT_EQ(off.offGridLine, 5) << "600 stands on the fifth line";
+}
+
 // A record off the grid stops the file, naming the first line that holds a
 // coordinate off it, on either axis, a node without a value too.
 TEST(ReadXyz, RecordOffTheGrid) {
@@ -395,6 +479,12 @@ TEST(ReadXyz, RecordOffTheGrid) {
        "a node without a value"},
       {"0 0 1\n1.3 0 1\n2.1 0 1\n3.7 0 1\n4.2 0 1\n5.9 0 1\n7.4 0 1\n", 3,
        "no grid at all: 1.3 makes the step, 2.1 is the first off it"},
+      {"440720 3751290 1\n440780 3751290 2\n440840 3751290 3\n"
+       "440720 3751230 4\n440780 3751230 5\n440840 3751230 6\n0 0 0\n",
+       7, "a zero record beside a UTM grid, never a 2 x 2 picture"},
+      {"id,x,y,z\n1,13,82,285\n2,28,35,220\n3,34,8,200\n4,45,61,190\n"
+       "0,9e9,9e9,9e9\n",
+       2, "points of no grid ending in a terminator record: as without it"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
