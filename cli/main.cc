@@ -20,7 +20,8 @@ namespace cli {
 namespace {
 
 constexpr char kProgram[] = "plotmere-cli";
-constexpr char kVersion[] = "0.2.0";
+// The project's version, from CMake.
+constexpr char kVersion[] = PLOTMERE_VERSION;
 
 const char* Usage() {
   return _("Usage: plotmere-cli [options] FILE...\n"
