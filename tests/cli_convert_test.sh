@@ -3,6 +3,7 @@
 # existing pictures kept or replaced (without a terminal, with -y or
 # --no-clobber, after the question on a terminal), their permission bits.
 # Usage: cli_convert_test.sh PATH/TO/plotmere-cli
+# shellcheck source=tests/cli_test_helpers.sh
 . "$(dirname "$(realpath "$0")")/cli_test_helpers.sh"
 
 # A picture byte for byte: red, green / blue, white, bottom row first.

@@ -3,6 +3,7 @@
 # be opened or read twice, a picture too large) and a picture that cannot be
 # written, with their messages and exit statuses, and the files around them.
 # Usage: cli_failures_test.sh PATH/TO/plotmere-cli
+# shellcheck source=tests/cli_test_helpers.sh
 . "$(dirname "$(realpath "$0")")/cli_test_helpers.sh"
 
 printf '0,0,255,0,0\r\n1,0,0,255,0\r\n0,1,0,0,255\r\n1,1,255,255,255' > rgb.csv

@@ -2,6 +2,7 @@
 # End-to-end runs of plotmere-cli in the user's language: Japanese under a
 # Japanese locale, English otherwise; numbers read the same in every locale.
 # Usage: cli_locale_test.sh PATH/TO/plotmere-cli
+# shellcheck source=tests/cli_test_helpers.sh
 . "$(dirname "$(realpath "$0")")/cli_test_helpers.sh"
 
 # The files the messages are about: a header line, grid text without

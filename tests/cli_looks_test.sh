@@ -3,6 +3,7 @@
 # and output folders, each read back by Pillow and pngcheck; the spellings
 # of the options; the default BMP unchanged by them.
 # Usage: cli_looks_test.sh PATH/TO/plotmere-cli
+# shellcheck source=tests/cli_test_helpers.sh
 . "$(dirname "$(realpath "$0")")/cli_test_helpers.sh"
 
 # PNG pictures, colour maps, backgrounds and output folders. Every PNG is

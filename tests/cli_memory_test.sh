@@ -3,6 +3,7 @@
 # batch with its message, and long runs of line ends or digits are read in
 # memory of a fixed size. Skipped (exit status 77) under a sanitizer.
 # Usage: cli_memory_test.sh PATH/TO/plotmere-cli
+# shellcheck source=tests/cli_test_helpers.sh
 . "$(dirname "$(realpath "$0")")/cli_test_helpers.sh"
 
 # Memory that cannot be had stops the batch with its message; long runs of

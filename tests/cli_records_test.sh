@@ -3,6 +3,7 @@
 # told, and files from which no record was read, with a hint at --xyz where
 # their lines look like grid text.
 # Usage: cli_records_test.sh PATH/TO/plotmere-cli
+# shellcheck source=tests/cli_test_helpers.sh
 . "$(dirname "$(realpath "$0")")/cli_test_helpers.sh"
 
 # Lines that hold no record are dropped and told, with why the first was.

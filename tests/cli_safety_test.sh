@@ -3,6 +3,7 @@
 # files: links put where the new picture is written, several programs
 # writing into one folder, signals mid-write.
 # Usage: cli_safety_test.sh PATH/TO/plotmere-cli
+# shellcheck source=tests/cli_test_helpers.sh
 . "$(dirname "$(realpath "$0")")/cli_test_helpers.sh"
 
 # Someone puts links under every name the new picture could be written

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # its variables are for the scripts that source it
 # What the end-to-end tests of plotmere-cli share, sourced by each
 # tests/cli_*_test.sh with the program's path as its argument: a fresh
 # working folder (the current one, removed at the end), the checks and their

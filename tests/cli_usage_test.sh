@@ -3,6 +3,7 @@
 # status 2, the option named, nothing converted), output that cannot be
 # written, the end of the options.
 # Usage: cli_usage_test.sh PATH/TO/plotmere-cli
+# shellcheck source=tests/cli_test_helpers.sh
 . "$(dirname "$(realpath "$0")")/cli_test_helpers.sh"
 
 # Usage and usage errors.

@@ -3,6 +3,7 @@
 # its grey levels, a record off the grid, a grid too large, a file without
 # records.
 # Usage: cli_xyz_test.sh PATH/TO/plotmere-cli
+# shellcheck source=tests/cli_test_helpers.sh
 . "$(dirname "$(realpath "$0")")/cli_test_helpers.sh"
 
 printf '0,0,1\n' > later.csv
