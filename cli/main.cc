@@ -20,7 +20,8 @@ namespace cli {
 namespace {
 
 constexpr char kProgram[] = "plotmere-cli";
-constexpr char kVersion[] = "0.2.0";
+// The project's version, from CMake.
+constexpr char kVersion[] = PLOTMERE_VERSION;
 
 void Note(const std::string& text) {
   fprintf(stderr, "%s: %s\n", kProgram, text.c_str());

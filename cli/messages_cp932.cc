@@ -4,7 +4,7 @@
 #include <stdio.h>
 
 #include "cli/messages.h"
-#include "engine/japanese_texts.h"
+#include "shell/japanese_texts.h"
 
 namespace plotmere {
 namespace cli {

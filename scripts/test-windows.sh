@@ -31,17 +31,10 @@ esac
 status=0
 summary=()
 
-# Configures and builds a preset. A build folder configured with the former
-# toolchain file, cmake/mingw32.cmake, is configured afresh.
+# Configures and builds a preset, warnings as errors.
 build() {
-  local preset=$1 fresh=()
-  local cache="$root/build/$preset/CMakeCache.txt"
-  if [ -f "$cache" ] && ! grep -qxF \
-      "CMAKE_TOOLCHAIN_FILE:FILEPATH=$root/cmake/mingw-w64.cmake" "$cache"; then
-    fresh=(--fresh)
-  fi
-  cmake --preset "$preset" "${fresh[@]}" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-  cmake --build --preset "$preset"
+  cmake --preset "$1" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+  cmake --build --preset "$1"
 }
 
 # The plotmere-cli.exe of a build folder.
@@ -75,9 +68,21 @@ check_programs() {
   done
 }
 
-# Runs a build's tests under Wine and adds a line to the summary.
+# From ctest's JUnit report: an attribute of its test suite (tests,
+# failures), and whether the window's end-to-end test ran (and so passed,
+# when ctest's exit status says that every test did).
+junit_suite() {
+  tr '\n\t' '  ' <"$2" |
+    sed -n "s/.*<testsuite [^>]* $1=\"\([0-9]*\)\".*/\1/p"
+}
+junit_window_test_ran() {
+  grep -q '<testcase name="main_window_end_to_end"[^>]* status="run"' "$1"
+}
+
+# Runs a build's tests under Wine and adds a line to the summary. ctest's
+# exit status says whether they passed; its JUnit report gives the figures.
 run_tests() {
-  local preset=$1 what=$2 log total failed
+  local preset=$1 what=$2 report total failed
   local build="$root/build/$preset"
   local cli
   cli=$(cli_exe "$build")
@@ -90,21 +95,25 @@ run_tests() {
     status=1
     return
   fi
-  log="$build/windows-tests.log"
+  report="$build/windows-tests.xml"
+  rm -f "$report"
   local ctest_status=0
-  ctest --preset "$preset" 2>&1 | tee "$log" || ctest_status=$?
+  ctest --preset "$preset" --no-tests=error --output-junit "$report" ||
+    ctest_status=$?
   # Ends the tests' Wine session rather than leave it to linger.
   "$wine_run" --for "$cli" wineserver -k 2>/dev/null || true
 
-  total=$(sed -n 's/.*tests failed out of \([0-9][0-9]*\)$/\1/p' "$log" | tail -n 1)
-  failed=$(sed -n 's/.*, \([0-9][0-9]*\) tests failed out of.*/\1/p' "$log" | tail -n 1)
-  if [ -z "$total" ] || [ "$total" -eq 0 ]; then
-    summary+=("$what build ($preset): NO TESTS RAN (see $log)")
+  total=$(junit_suite tests "$report" 2>/dev/null || true)
+  failed=$(junit_suite failures "$report" 2>/dev/null || true)
+  if [ "${total:-0}" -eq 0 ]; then
+    summary+=("$what build ($preset): NO TESTS RAN (ctest's exit status $ctest_status)")
     status=1
-  elif [ "$ctest_status" -ne 0 ] || [ "${failed:-1}" -ne 0 ]; then
-    summary+=("$what build ($preset): $total tests under $what Wine, ${failed:-?} FAILED")
+    return
+  fi
+  if [ "$ctest_status" -ne 0 ]; then
+    summary+=("$what build ($preset): $total tests under $what Wine, ${failed:-?} FAILED (see $report)")
     status=1
-  elif ! grep -q 'main_window_end_to_end .*Passed' "$log"; then
+  elif ! junit_window_test_ran "$report"; then
     summary+=("$what build ($preset): $total tests passed, but not the window's end-to-end test")
     status=1
   else
@@ -138,13 +147,27 @@ else
   echo "== windows: 32-bit programs cannot start here ($probe)"
 fi
 
+# The builds whose tests run, by PLOTMERE_WINDOWS_TESTS and by whether
+# 32-bit programs start here. Where the 32-bit tests are asked for and
+# cannot start, they count as failed (below).
+readonly test_plan='
+  PLOTMERE_WINDOWS_TESTS   32-bit programs start   builds tested
+  auto                     yes                     32
+  auto                     no                      64
+  32                       yes                     32
+  32                       no                      32
+  64                       yes                     64
+  64                       no                      64
+  both                     yes                     32,64
+  both                     no                      32,64
+'
+starts=no
+if [ -n "$can32" ]; then starts=yes; fi
+tested=$(awk -v choice="$choice" -v starts="$starts" \
+  '$1 == choice && $2 == starts { print $3 }' <<<"$test_plan")
 tests32="" tests64=""
-case "$choice" in
-  auto) if [ -n "$can32" ]; then tests32=1; else tests64=1; fi ;;
-  32) tests32=1 ;;
-  64) tests64=1 ;;
-  both) tests32=1 tests64=1 ;;
-esac
+case ",$tested," in *,32,*) tests32=1 ;; esac
+case ",$tested," in *,64,*) tests64=1 ;; esac
 echo "== windows: PLOTMERE_WINDOWS_TESTS=$choice: tests on the" \
      "${tests32:+32-bit build}${tests32:+${tests64:+ and the }}${tests64:+64-bit build}"
 

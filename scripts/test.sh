@@ -21,13 +21,11 @@ for preset in dev asan tsan; do
 done
 
 echo "== clang-tidy (the checks in .clang-tidy, all errors)"
-mapfile -t sources < <(python3 -c '
-import json
-for f in sorted({e["file"] for e in json.load(open("build/dev/compile_commands.json"))}):
-    if not f.startswith("/usr/"):
-        print(f)')
-# Its count of warnings in system headers (all suppressed) is only noise.
-clang-tidy -p build/dev --quiet "${sources[@]}" 2> >(grep -v 'warnings generated' >&2)
+# CMake runs clang-tidy beside the compiler on every file it builds (the
+# dev build with PLOTMERE_CLANG_TIDY, in a folder of its own); a finding
+# fails the build.
+cmake --preset clang-tidy -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+cmake --build --preset clang-tidy
 
 echo "== bench (builds, and one short pass: no timing is checked here)"
 cmake --preset bench -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
@@ -37,13 +35,10 @@ build/bench/bench/plotmere_bench --benchmark_min_time=0.01
 # picture bytes as the fscanf baseline on each.
 RUNS=1 BASELINE_REF= bench/run_bench.sh
 
-if [ -x scripts/fuzz.sh ]; then
-  echo "== fuzz"
-  scripts/fuzz.sh --short
-fi
+echo "== fuzz"
+scripts/fuzz.sh --short
 
-if [ -x scripts/test-windows.sh ]; then
-  echo "== windows"
-  scripts/test-windows.sh
-fi
+echo "== windows"
+scripts/test-windows.sh
+
 echo "== all tests passed"

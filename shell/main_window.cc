@@ -15,9 +15,9 @@
 #include <limits.h>
 
 #include "engine/batch/batch_run.h"
-#include "engine/japanese_texts.h"
 #include "platform/file_system.h"
 #include "shell/control_ids.h"
+#include "shell/japanese_texts.h"
 #include "shell/path_list.h"
 #include "shell/texts.h"
 #include "shell/window_start.h"

@@ -1,4 +1,4 @@
-#include "engine/japanese_texts.h"
+#include "shell/japanese_texts.h"
 
 namespace plotmere {
 namespace japanese {

@@ -3,8 +3,8 @@
 // boxes, which plotmere-cli's Windows build prints too. Byte escapes, so
 // that the source file's own encoding plays no part; the Japanese is in the
 // comment above each text.
-#ifndef PLOTMERE_ENGINE_JAPANESE_TEXTS_H_
-#define PLOTMERE_ENGINE_JAPANESE_TEXTS_H_
+#ifndef PLOTMERE_SHELL_JAPANESE_TEXTS_H_
+#define PLOTMERE_SHELL_JAPANESE_TEXTS_H_
 
 #include <string>
 
@@ -43,4 +43,4 @@ std::string ReplaceQuestion(const std::string& pictureName);
 }  // namespace japanese
 }  // namespace plotmere
 
-#endif  // PLOTMERE_ENGINE_JAPANESE_TEXTS_H_
+#endif  // PLOTMERE_SHELL_JAPANESE_TEXTS_H_
