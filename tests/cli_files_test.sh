@@ -21,6 +21,9 @@ passes=0
 export LC_ALL=C LANG=C
 unset LANGUAGE
 ulimit -c 0  # SIGQUIT and SIGXCPU dump no core here
+# LeakSanitizer cannot work under a tracer and fails the program at its
+# exit; the sanitizer build's leaks are checked by every other test.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 check() {  # check WHAT COMMAND...: the command must succeed
   local what=$1; shift
