@@ -154,6 +154,28 @@ TEST_F(BatchRunTest, ExistingPictureIsReplacedOnlyOnYes) {
   EXPECT_TRUE(prompter_.failures.empty());
 }
 
+// A file longer than the picture under its name is replaced whole: nothing
+// of its tail stays behind the new picture's bytes.
+TEST_F(BatchRunTest, LongerFileIsReplacedWhole) {
+  const std::string a = Data("a.csv", "2,1,0\n");  // a black 3 x 2 picture
+  WriteFile(a + ".bmp", std::string(1000, 'x'));
+  prompter_.answers = {true};
+  EXPECT_TRUE(Convert({a}));
+  std::unique_ptr<RasterImage> black = CreateRasterImage(3, 2);
+  ASSERT_TRUE(black);
+  std::string expected;
+  auto sink = [](void* context, const uint8_t* data, size_t size) {
+    static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(data),
+                                               size);
+    return true;
+  };
+  ASSERT_TRUE(WriteBmp(*black, sink, &expected));
+  const std::string bytes = Contents(a + ".bmp");
+  EXPECT_EQ(bytes.size(), 50u);
+  EXPECT_EQ(bytes, expected);
+  EXPECT_TRUE(prompter_.failures.empty());
+}
+
 // A file that comes under the picture's name while the picture is written
 // (another run's picture, the user's file) is never replaced unasked: the
 // move fails on it, the user is asked as about any existing picture, No
@@ -581,17 +603,22 @@ TEST_F(BatchRunTest, OutputFolder) {
 TEST_F(BatchRunTest, OutputFolderThatIsNotThere) {
   const std::string a = Data("a.csv", "0,0,5\n");
   const std::string b = Data("b.csv", "0,0,6\n");
-  ConvertOptions options;
-  options.format = PictureFormat::kPng;
-  options.outputFolder = dir_.Path("missing");
-  const std::string sep(1, files_.PathSeparator());
-  EXPECT_TRUE(Convert({a, b}, options));
-  ASSERT_EQ(prompter_.failures.size(), 2u);
-  EXPECT_EQ(prompter_.failures[0].reason, FailureReason::kCannotWrite);
-  EXPECT_EQ(prompter_.failures[0].path, options.outputFolder + sep + "a.csv.png");
-  EXPECT_FALSE(prompter_.failures[0].systemError.empty());
-  EXPECT_EQ(prompter_.failures[1].path, options.outputFolder + sep + "b.csv.png");
-  EXPECT_FALSE(FileExists(options.outputFolder));
+  for (PictureFormat format : {PictureFormat::kPng, PictureFormat::kBmp}) {
+    const std::string ending = PictureExtension(format);
+    SCOPED_TRACE(ending);
+    ConvertOptions options;
+    options.format = format;
+    options.outputFolder = dir_.Path("missing");
+    const std::string sep(1, files_.PathSeparator());
+    prompter_.failures.clear();
+    EXPECT_TRUE(Convert({a, b}, options));
+    ASSERT_EQ(prompter_.failures.size(), 2u);
+    EXPECT_EQ(prompter_.failures[0].reason, FailureReason::kCannotWrite);
+    EXPECT_EQ(prompter_.failures[0].path, options.outputFolder + sep + "a.csv" + ending);
+    EXPECT_FALSE(prompter_.failures[0].systemError.empty());
+    EXPECT_EQ(prompter_.failures[1].path, options.outputFolder + sep + "b.csv" + ending);
+    EXPECT_FALSE(FileExists(options.outputFolder));
+  }
 }
 
 TEST_F(BatchRunTest, PictureNameIsThePathWithBmpAdded) {

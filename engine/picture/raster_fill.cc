@@ -23,8 +23,8 @@ double Clip(double v) {
 template <bool kMapped, bool kAlpha>
 void FillSingleValue(SampleSet* set, bool normalize, const Rgb* colourMap) {
   RasterImage* image = set->image;
-  const int32_t width = image->bcWidth;
-  const int32_t height = image->bcHeight;
+  const int32_t width = image->width;
+  const int32_t height = image->height;
   const int32_t count = set->count;
   const int32_t* xs = set->xs;
   const int32_t* ys = set->ys;
@@ -64,8 +64,8 @@ void FillSingleValue(SampleSet* set, bool normalize, const Rgb* colourMap) {
 template <bool kAlpha>
 void FillThreeChannels(SampleSet* set) {
   RasterImage* image = set->image;
-  const int32_t width = image->bcWidth;
-  const int32_t height = image->bcHeight;
+  const int32_t width = image->width;
+  const int32_t height = image->height;
   const int32_t count = set->count;
   const int32_t* xs = set->xs;
   const int32_t* ys = set->ys;
