@@ -214,12 +214,11 @@ bool RenderAndSave(SampleSet* set, const std::string& dataPath,
       PaintRaster(image.get(), c.red, c.green, c.blue);
     }
   }
-  set->image = image.get();
   if (set->count >= 1) {
-    FillRaster(set, options.normalize, ColourMapTable(options.colourMap));
+    FillRaster(set, image.get(), options.normalize,
+               ColourMapTable(options.colourMap));
   }
   if (preparer != nullptr) preparer->EndPicture();
-  set->image = nullptr;
 
   PictureEncoding encoding = {options.format, PngColour::kRgb, {}};
   if (!set->threeChannel && options.colourMap != ColourMap::kGrey) {
@@ -295,7 +294,6 @@ bool ConvertFile(const std::string& path, const ConvertOptions& options,
       fclose(set->file);
       set->file = nullptr;
     }
-    set->image = nullptr;
     preparer->EndFile();
   }
   failure.reason = FailureReason::kNoMemory;

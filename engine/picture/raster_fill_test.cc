@@ -25,9 +25,7 @@ std::unique_ptr<RasterImage> Render(const std::string& text, bool normalize,
   }
   SampleSet& set = testing::SharedSampleArrays();
   set = r.set;
-  set.image = image.get();
-  FillRaster(&set, normalize, colourMap);
-  set.image = nullptr;
+  FillRaster(&set, image.get(), normalize, colourMap);
   return image;
 }
 
@@ -205,8 +203,7 @@ TEST(FillRaster, RecordsOutsideThePictureAreSkipped) {
       set.count = static_cast<int32_t>(xs.size());
       set.minX = 0;
       set.minY = 0;
-      set.image = image.get();
-      FillRaster(&set, false, map);
+      FillRaster(&set, image.get(), false, map);
       EXPECT_EQ(image->red[0], map != nullptr ? map[9].red : 9);
       EXPECT_EQ(image->red[1], 0);
       EXPECT_EQ(image->red[2], 0);
