@@ -104,9 +104,9 @@ int Run(int argc, char** argv) {
     }
     std::unique_ptr<RasterImage> image = CreateRasterImage(set.width, set.height);
     if (!image) return 1;
-    set.image = image.get();
-    if (set.count >= 1) FillRaster(&set, normalize, ColourMapTable(map));
-    set.image = nullptr;
+    if (set.count >= 1) {
+      FillRaster(&set, image.get(), normalize, ColourMapTable(map));
+    }
     const bool grey = !set.threeChannel && map == ColourMap::kGrey;
     const PngColour colour = grey ? PngColour::kGrey : PngColour::kRgb;
 

@@ -68,7 +68,47 @@ struct PictureEncoding {
   PngEncoding png;
 };
 
+// How saving a picture ended; for the steps of a save, kSaved also means
+// that the step went through.
 enum class SaveResult { kSaved, kKept, kWriteFailed, kNoMemory };
+
+// Emits the picture into `file` in its format, a BMP through `bmpBuffer`
+// (kBmpBufferSize bytes). On failure *error says why, where anyone said.
+SaveResult WritePicture(const RasterImage& image, const PictureEncoding& encoding,
+                        uint8_t* bmpBuffer, WritableFile* file,
+                        std::string* error) {
+  FileSinkContext context = {file, error};
+  if (encoding.format != PictureFormat::kPng) {
+    return WriteBmp(image, FileSink, &context, bmpBuffer) ? SaveResult::kSaved
+                                                          : SaveResult::kWriteFailed;
+  }
+  switch (WritePng(image, encoding.pngColour, FileSink, &context, encoding.png)) {
+    case PngStatus::kOk:
+      break;
+    case PngStatus::kNoMemory:
+      return SaveResult::kNoMemory;
+    case PngStatus::kCompressorFailed:
+      *error = "zlib's deflate failed";
+      return SaveResult::kWriteFailed;
+    case PngStatus::kSinkRefused:
+      return SaveResult::kWriteFailed;
+  }
+  return SaveResult::kSaved;
+}
+
+// Moves the complete file `from` over `pictureName`, replacing what stands
+// there only as `replacing` allows; a file that came there meanwhile is
+// asked about (kKept on No).
+SaveResult MoveIntoPlace(const std::string& from, const std::string& pictureName,
+                         Replacing replacing, FileSystem& fileSystem,
+                         Prompter& prompter, std::string* error) {
+  MoveResult moved = fileSystem.MoveOver(from, pictureName, replacing, error);
+  if (moved == MoveResult::kNameTaken) {
+    if (!prompter.AskToReplace(pictureName)) return SaveResult::kKept;
+    moved = fileSystem.MoveOver(from, pictureName, Replacing::kAllowed, error);
+  }
+  return moved == MoveResult::kMoved ? SaveResult::kSaved : SaveResult::kWriteFailed;
+}
 
 // Writes the picture completely into a new file beside `pictureName`, brings
 // it to the disk, and only then moves it over that name, so that a failed
@@ -93,32 +133,46 @@ SaveResult SavePicture(const RasterImage& image, const PictureEncoding& encoding
       fileSystem.CreateTemporary(pictureName, error);
   if (!created) return SaveResult::kWriteFailed;
   TemporaryFile temporary(fileSystem, std::move(created), std::move(nameRoom));
-  FileSinkContext context = {&temporary.file(), error};
-  if (encoding.format == PictureFormat::kPng) {
-    switch (WritePng(image, encoding.pngColour, FileSink, &context, encoding.png)) {
-      case PngStatus::kOk:
-        break;
-      case PngStatus::kNoMemory:
-        return SaveResult::kNoMemory;
-      case PngStatus::kCompressorFailed:
-        *error = "zlib's deflate failed";
-        return SaveResult::kWriteFailed;
-      case PngStatus::kSinkRefused:
-        return SaveResult::kWriteFailed;
-    }
-  } else if (!WriteBmp(image, FileSink, &context, bmpBuffer.get())) {
-    return SaveResult::kWriteFailed;
-  }
+  const SaveResult written =
+      WritePicture(image, encoding, bmpBuffer.get(), &temporary.file(), error);
+  if (written != SaveResult::kSaved) return written;
   if (!temporary.file().SyncAndClose(error)) return SaveResult::kWriteFailed;
-  const std::string& from = temporary.file().name();
-  MoveResult moved = fileSystem.MoveOver(from, pictureName, replacing, error);
-  if (moved == MoveResult::kNameTaken) {
-    if (!prompter.AskToReplace(pictureName)) return SaveResult::kKept;
-    moved = fileSystem.MoveOver(from, pictureName, Replacing::kAllowed, error);
+  const SaveResult moved = MoveIntoPlace(temporary.file().name(), pictureName,
+                                         replacing, fileSystem, prompter, error);
+  if (moved == SaveResult::kSaved) temporary.Moved();
+  return moved;
+}
+
+// Saves the picture under `pictureName`, asking first when that name
+// exists, and tells the user of a write that failed. Sets *outcome. Returns
+// false only when there was no memory for the write, which is left to the
+// caller to tell.
+bool SaveAsked(const RasterImage& image, const PictureEncoding& encoding,
+               const std::string& pictureName, FileSystem& fileSystem,
+               Prompter& prompter, PictureOutcome* outcome) {
+  std::string error;
+  const bool exists = fileSystem.Exists(pictureName);
+  if (exists && !prompter.AskToReplace(pictureName)) {
+    *outcome = PictureOutcome::kKept;
+    return true;
   }
-  if (moved != MoveResult::kMoved) return SaveResult::kWriteFailed;
-  temporary.Moved();
-  return SaveResult::kSaved;
+  const Replacing replacing = exists ? Replacing::kAllowed : Replacing::kNever;
+  switch (SavePicture(image, encoding, pictureName, replacing, fileSystem,
+                      prompter, &error)) {
+    case SaveResult::kSaved:
+      *outcome = PictureOutcome::kWritten;
+      break;
+    case SaveResult::kKept:
+      *outcome = PictureOutcome::kKept;
+      break;
+    case SaveResult::kNoMemory:
+      return false;
+    case SaveResult::kWriteFailed:
+      *outcome = PictureOutcome::kWriteFailed;
+      prompter.ShowFailure({FailureReason::kCannotWrite, pictureName, error});
+      break;
+  }
+  return true;
 }
 
 // Whether every pixel of the picture is some grey: a single-value file
@@ -129,6 +183,69 @@ bool IsGreyPicture(const SampleSet& set, const ConvertOptions& options) {
   return !set.threeChannel && options.colourMap == ColourMap::kGrey &&
          (options.background.transparent ||
           (c.red == c.green && c.green == c.blue));
+}
+
+// A transparent background needs an alpha plane, which only a PNG has.
+bool IsTransparent(const ConvertOptions& options) {
+  return options.format == PictureFormat::kPng && options.background.transparent;
+}
+
+// How the picture of `set` goes into its file under `options`.
+PictureEncoding EncodingFor(const SampleSet& set, const ConvertOptions& options) {
+  PictureEncoding encoding = {options.format, PngColour::kRgb, {}};
+  if (!set.threeChannel && options.colourMap != ColourMap::kGrey) {
+    // A picture through a colour map has few colours, each repeated as a
+    // whole pixel: deflate's matches find those, where row filters would
+    // turn them into scattered differences. bench/png_encodings.cc on the
+    // 4096 x 4096 benchmark set through viridis: 14% of the BMP's size
+    // with level 1 and no filter, against 31% with the default encoding,
+    // in about half the time.
+    encoding.png = {PngFilter::kNone, PngStrategy::kDefault, 1};
+  }
+  const bool transparent = IsTransparent(options);
+  if (IsGreyPicture(set, options)) {
+    encoding.pngColour = transparent ? PngColour::kGreyAlpha : PngColour::kGrey;
+  } else if (transparent) {
+    encoding.pngColour = PngColour::kRgbAlpha;
+  }
+  return encoding;
+}
+
+// Lays the background under the records: a transparent one as an alpha
+// plane, all transparent; any colour but black painted (the planes come
+// black). The records then cover it wherever they land. Returns false when
+// there is no memory for the alpha plane.
+bool LayBackground(const ConvertOptions& options, RasterImage* image) {
+  if (IsTransparent(options)) return AddAlphaPlane(image);
+  const Rgb& c = options.background.colour;
+  if (c.red != 0 || c.green != 0 || c.blue != 0) {
+    PaintRaster(image, c.red, c.green, c.blue);
+  }
+  return true;
+}
+
+// The picture of `set`: its size, its background and its records. Null when
+// there is no memory for it.
+std::unique_ptr<RasterImage> DrawPicture(SampleSet* set,
+                                         const ConvertOptions& options,
+                                         PagePreparer* preparer) {
+  std::unique_ptr<RasterImage> image = CreateRasterImage(set->width, set->height);
+  if (!image) return nullptr;
+  // The helper makes the planes' pages present from their end while they
+  // are painted and filled from the start.
+  uint8_t* const planes[3] = {image->red, image->green, image->blue};
+  if (preparer != nullptr) {
+    preparer->StartPicture(planes, static_cast<size_t>(image->width) *
+                                       static_cast<size_t>(image->height));
+  }
+  const bool laid = LayBackground(options, image.get());
+  if (laid && set->count >= 1) {
+    FillRaster(set, image.get(), options.normalize,
+               ColourMapTable(options.colourMap));
+  }
+  if (preparer != nullptr) preparer->EndPicture();
+  if (!laid) return nullptr;
+  return image;
 }
 
 FailureReason ReasonOf(ReadStatus status) {
@@ -185,79 +302,12 @@ bool RenderAndSave(SampleSet* set, const std::string& dataPath,
     prompter.ShowFailure({FailureReason::kTooLarge, dataPath, ""});
     return false;
   }
-  std::unique_ptr<RasterImage> image =
-      CreateRasterImage(set->width, set->height);
-  if (!image) {
+  const std::unique_ptr<RasterImage> image = DrawPicture(set, options, preparer);
+  PictureOutcome outcome = PictureOutcome::kWritten;
+  if (!image || !SaveAsked(*image, EncodingFor(*set, options), pictureName,
+                           fileSystem, prompter, &outcome)) {
     prompter.ShowFailure({FailureReason::kNoMemory, dataPath, ""});
     return false;
-  }
-  // The helper makes the planes' pages present from their end while they
-  // are painted and filled from the start.
-  uint8_t* const planes[3] = {image->red, image->green, image->blue};
-  if (preparer != nullptr) {
-    preparer->StartPicture(planes, static_cast<size_t>(set->width) *
-                                       static_cast<size_t>(set->height));
-  }
-  const bool png = options.format == PictureFormat::kPng;
-  const bool transparent = png && options.background.transparent;
-  if (transparent) {
-    if (!AddAlphaPlane(image.get())) {
-      if (preparer != nullptr) preparer->EndPicture();
-      prompter.ShowFailure({FailureReason::kNoMemory, dataPath, ""});
-      return false;
-    }
-  } else {
-    // The planes come black; any other background is painted before the
-    // records, which then cover it wherever they land.
-    const Rgb& c = options.background.colour;
-    if (c.red != 0 || c.green != 0 || c.blue != 0) {
-      PaintRaster(image.get(), c.red, c.green, c.blue);
-    }
-  }
-  set->image = image.get();
-  if (set->count >= 1) {
-    FillRaster(set, options.normalize, ColourMapTable(options.colourMap));
-  }
-  if (preparer != nullptr) preparer->EndPicture();
-  set->image = nullptr;
-
-  PictureEncoding encoding = {options.format, PngColour::kRgb, {}};
-  if (!set->threeChannel && options.colourMap != ColourMap::kGrey) {
-    // A picture through a colour map has few colours, each repeated as a
-    // whole pixel: deflate's matches find those, where row filters would
-    // turn them into scattered differences. bench/png_encodings.cc on the
-    // 4096 x 4096 benchmark set through viridis: 14% of the BMP's size
-    // with level 1 and no filter, against 31% with the default encoding,
-    // in about half the time.
-    encoding.png = {PngFilter::kNone, PngStrategy::kDefault, 1};
-  }
-  if (IsGreyPicture(*set, options)) {
-    encoding.pngColour = transparent ? PngColour::kGreyAlpha : PngColour::kGrey;
-  } else if (transparent) {
-    encoding.pngColour = PngColour::kRgbAlpha;
-  }
-  PictureOutcome outcome = PictureOutcome::kWritten;
-  std::string error;
-  const bool exists = fileSystem.Exists(pictureName);
-  if (exists && !prompter.AskToReplace(pictureName)) {
-    outcome = PictureOutcome::kKept;
-  } else {
-    const Replacing replacing = exists ? Replacing::kAllowed : Replacing::kNever;
-    switch (SavePicture(*image, encoding, pictureName, replacing, fileSystem,
-                        prompter, &error)) {
-      case SaveResult::kSaved:
-        break;
-      case SaveResult::kKept:
-        outcome = PictureOutcome::kKept;
-        break;
-      case SaveResult::kNoMemory:
-        prompter.ShowFailure({FailureReason::kNoMemory, dataPath, ""});
-        return false;
-      case SaveResult::kWriteFailed:
-        outcome = PictureOutcome::kWriteFailed;
-        prompter.ShowFailure({FailureReason::kCannotWrite, pictureName, error});
-        break;
-    }
   }
   if (listener != nullptr) listener->PictureDone(pictureName, outcome);
   return true;
@@ -295,7 +345,6 @@ bool ConvertFile(const std::string& path, const ConvertOptions& options,
       fclose(set->file);
       set->file = nullptr;
     }
-    set->image = nullptr;
     preparer->EndFile();
   }
   failure.reason = FailureReason::kNoMemory;

@@ -1,19 +1,15 @@
+// The batch's course: which files it converts, which failures stop it, the
+// pictures' names and folders, side-by-side batches, grid text, the listener.
 #include "engine/batch/batch_run.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <functional>
-#include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
-#include "engine/picture/raster_image.h"
+#include "engine/batch/batch_test_fixture.h"
 #include "fake_prompter.h"
-#include "platform/file_system_fake.h"
-#include "png_reader.h"
 #include "test_util.h"
 
 namespace plotmere {
@@ -21,54 +17,7 @@ namespace {
 
 using testing::FakePrompter;
 using testing::FileExists;
-using testing::ReadFile;
 using testing::WriteFile;
-
-class BatchRunTest : public ::testing::Test {
- protected:
-  std::string Data(const std::string& name, const std::string& text) {
-    std::string path = dir_.Path(name);
-    WriteFile(path, text);
-    return path;
-  }
-
-  std::string Contents(const std::string& path) {
-    std::string bytes;
-    EXPECT_TRUE(ReadFile(path, &bytes)) << path;
-    return bytes;
-  }
-
-  bool Convert(const std::vector<std::string>& paths, bool normalize = false,
-               BatchListener* listener = nullptr) {
-    ConvertOptions options;
-    options.normalize = normalize;
-    return ConvertFiles(paths, options, files_, prompter_, listener);
-  }
-
-  bool Convert(const std::vector<std::string>& paths, const ConvertOptions& options) {
-    return ConvertFiles(paths, options, files_, prompter_);
-  }
-
-  void ExpectOneFailure(FailureReason reason, const std::string& path) {
-    ASSERT_EQ(prompter_.failures.size(), 1u);
-    EXPECT_EQ(prompter_.failures[0].reason, reason);
-    EXPECT_EQ(prompter_.failures[0].path, path);
-  }
-
-  // The names in the test's folder, sorted.
-  std::vector<std::string> Listing() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  testing::TempDir dir_;
-  FakeFileSystem files_;
-  FakePrompter prompter_;
-};
 
 TEST_F(BatchRunTest, EmptyListConvertsNothing) {
   EXPECT_TRUE(Convert({}));
@@ -134,297 +83,6 @@ TEST_F(BatchRunTest, PictureSizeLimit) {
   }
 }
 
-TEST_F(BatchRunTest, ExistingPictureIsReplacedOnlyOnYes) {
-  const std::string a = Data("a.csv", "0,0,5\n");
-  const std::string b = Data("b.csv", "0,0,6\n");
-  WriteFile(a + ".bmp", "old picture");
-
-  prompter_.answers = {false};
-  EXPECT_TRUE(Convert({a, b}));
-  EXPECT_EQ(prompter_.questions, std::vector<std::string>{a + ".bmp"});
-  EXPECT_EQ(Contents(a + ".bmp"), "old picture") << "No keeps the file";
-  EXPECT_TRUE(FileExists(b + ".bmp")) << "and the batch goes on";
-
-  prompter_.questions.clear();
-  prompter_.answers = {true, true};
-  EXPECT_TRUE(Convert({a, b}));
-  EXPECT_EQ(prompter_.questions.size(), 2u);
-  EXPECT_EQ(Contents(a + ".bmp").size(), 30u) << "Yes replaces it";
-  EXPECT_EQ(static_cast<uint8_t>(Contents(a + ".bmp")[26]), 5);
-  EXPECT_TRUE(prompter_.failures.empty());
-}
-
-// A file that comes under the picture's name while the picture is written
-// (another run's picture, the user's file) is never replaced unasked: the
-// move fails on it, the user is asked as about any existing picture, No
-// keeps it and removes the new picture's file, Yes replaces it. A picture
-// that was there from the start and was replaced on Yes is moved over it.
-TEST_F(BatchRunTest, FileArrivingDuringTheWriteIsReplacedOnlyOnYes) {
-  const std::string a = Data("a.csv", "0,0,5\n");
-  const std::string b = Data("b.csv", "0,0,6\n");
-  files_.beforeMove = [&](const std::string& to) {
-    if (to == a + ".bmp") WriteFile(to, "arrived meanwhile");
-  };
-  prompter_.answers = {false};
-  EXPECT_TRUE(Convert({a, b}));
-  EXPECT_EQ(prompter_.questions, std::vector<std::string>{a + ".bmp"});
-  EXPECT_EQ(Contents(a + ".bmp"), "arrived meanwhile") << "No keeps it";
-  EXPECT_TRUE(FileExists(b + ".bmp")) << "and the batch goes on";
-  EXPECT_TRUE(prompter_.failures.empty());
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"a.csv", "a.csv.bmp", "b.csv",
-                                                 "b.csv.bmp"}))
-      << "the new picture's file is gone";
-  ASSERT_EQ(files_.replacings.size(), 2u);
-  EXPECT_EQ(files_.replacings[0], Replacing::kNever) << "nothing was there";
-
-  std::filesystem::remove(a + ".bmp");
-  std::filesystem::remove(b + ".bmp");
-  prompter_.questions.clear();
-  prompter_.answers = {true};
-  files_.replacings.clear();
-  EXPECT_TRUE(Convert({a}));
-  EXPECT_EQ(prompter_.questions.size(), 1u);
-  EXPECT_EQ(Contents(a + ".bmp").size(), 30u) << "Yes replaces it";
-  EXPECT_EQ(files_.replacings,
-            (std::vector<Replacing>{Replacing::kNever, Replacing::kAllowed}));
-
-  files_.beforeMove = nullptr;
-  prompter_.answers = {true};
-  files_.replacings.clear();
-  EXPECT_TRUE(Convert({a}));
-  EXPECT_EQ(files_.replacings, std::vector<Replacing>{Replacing::kAllowed})
-      << "asked before the write: replaced at once";
-}
-
-// The old picture must survive every way a write can fail: the new one is
-// written under a temporary name beside it, brought to the disk and moved
-// over it only when complete; the temporary file never stays behind, and
-// the failure names the picture with the system's words.
-TEST_F(BatchRunTest, FailedWriteKeepsTheOldPictureAndGoesOn) {
-  struct Case {
-    std::function<void(FakeFileSystem*)> fault;
-    const char* systemError;
-    const char* why;
-  };
-  // In both formats, pictures 20 pixels wide: a BMP's header is 26 bytes,
-  // a PNG's signature and IHDR 33, and either file is longer than 40.
-  const Case cases[] = {
-      {[](FakeFileSystem* f) { f->failCreate = "Read-only file system"; },
-       "Read-only file system", "no temporary file"},
-      {[](FakeFileSystem* f) { f->diskFullAfter = 10; },
-       "No space left on device", "the disk fills up in the header"},
-      {[](FakeFileSystem* f) { f->diskFullAfter = 28; },
-       "No space left on device", "the disk fills up after 28 bytes"},
-      {[](FakeFileSystem* f) { f->diskFullAfter = 40; },
-       "No space left on device", "the disk fills up in the pixels"},
-      {[](FakeFileSystem* f) { f->failMoves = true; }, "Permission denied",
-       "the move fails"},
-  };
-  for (PictureFormat format : {PictureFormat::kBmp, PictureFormat::kPng}) {
-    const std::string ending = PictureExtension(format);
-    ConvertOptions options;
-    options.format = format;
-    for (const Case& c : cases) {
-      SCOPED_TRACE(ending + ": " + c.why);
-      const std::string a = Data("a.csv", "0,0,5\n19,0,6\n");
-      const std::string b = Data("b.csv", "0,0,6\n19,0,1\n");
-      WriteFile(a + ending, "old picture");
-      std::filesystem::remove(b + ending);
-      FakeFileSystem files;
-      c.fault(&files);
-      FakePrompter prompter;
-      prompter.answers = {true};
-      EXPECT_TRUE(ConvertFiles({a, b}, options, files, prompter));
-      ASSERT_EQ(prompter.failures.size(), 2u);
-      EXPECT_EQ(prompter.failures[0].reason, FailureReason::kCannotWrite);
-      EXPECT_EQ(prompter.failures[0].path, a + ending);
-      EXPECT_EQ(prompter.failures[0].systemError, c.systemError);
-      EXPECT_EQ(Contents(a + ending), "old picture");
-      EXPECT_EQ(prompter.failures[1].path, b + ending)
-          << "the next file was tried too";
-      for (const std::string& temporary : files.created) {
-        EXPECT_FALSE(FileExists(temporary)) << "left behind: " << temporary;
-      }
-      EXPECT_EQ(Listing(), (std::vector<std::string>{"a.csv", "a.csv" + ending, "b.csv"}));
-      std::filesystem::remove(a + ending);
-    }
-  }
-}
-
-// Files whose writes run out of memory (a std::bad_alloc, as a library's
-// buffer would throw) once `room` bytes went in, after `whole` pictures.
-class NoMemoryFileSystem : public FakeFileSystem {
- public:
-  std::unique_ptr<WritableFile> CreateTemporary(const std::string& target,
-                                                std::string* error) override {
-    std::unique_ptr<WritableFile> file =
-        FakeFileSystem::CreateTemporary(target, error);
-    if (!file || room < 0 || created.size() <= whole) return file;
-    return std::make_unique<File>(std::move(file), room);
-  }
-  /// Bytes of a picture written before memory runs out; -1: it never does.
-  int64_t room = -1;
-  /// Pictures written whole before that.
-  size_t whole = 1;
-
- private:
-  class File : public WritableFile {
-   public:
-    File(std::unique_ptr<WritableFile> real, int64_t room)
-        : real_(std::move(real)), room_(room) {}
-    const std::string& name() const override { return real_->name(); }
-    bool Append(const void* data, size_t size, std::string* error) override {
-      if (static_cast<int64_t>(size) > room_) throw std::bad_alloc();
-      room_ -= static_cast<int64_t>(size);
-      return real_->Append(data, size, error);
-    }
-    bool SyncAndClose(std::string* error) override {
-      return real_->SyncAndClose(error);
-    }
-
-   private:
-    std::unique_ptr<WritableFile> real_;
-    int64_t room_;
-  };
-};
-
-// A listener that runs out of memory when file `path` has been read, as the
-// readers' buffers or a name could anywhere on a file's way.
-class NoMemoryListener : public BatchListener {
- public:
-  explicit NoMemoryListener(std::string path) : path_(std::move(path)) {}
-  void FileRead(const std::string& path, const SampleSet&) override {
-    if (path == path_) throw std::bad_alloc();
-  }
-
- private:
-  std::string path_;
-};
-
-// Memory that runs out on a file's way is the no-memory failure: it is
-// told, names the file, and stops the batch; the pictures written before
-// stay, and no temporary file is left behind.
-TEST_F(BatchRunTest, NoMemoryOnTheWayStopsTheBatchCleanly) {
-  struct Case {
-    int64_t room;  // bytes written before the write runs out; -1: never
-    bool listenerThrows;
-    const char* why;
-  };
-  const Case cases[] = {
-      {-1, true, "after the data file was read"},
-      {0, false, "at the first byte of the picture"},
-      {40, false, "in the pixels"},
-  };
-  for (PictureFormat format : {PictureFormat::kBmp, PictureFormat::kPng}) {
-    for (InputKind input : {InputKind::kStrict, InputKind::kXyz}) {
-      const std::string ending = PictureExtension(format);
-      ConvertOptions options;
-      options.format = format;
-      options.input = input;
-      for (const Case& c : cases) {
-        SCOPED_TRACE(ending +
-                     (input == InputKind::kXyz ? " grid text: " : ": ") +
-                     c.why);
-        // Pictures 20 pixels wide, longer than 40 bytes in either format.
-        std::string text = "0,0,6\n19,0,1\n";
-        if (input == InputKind::kXyz) {
-          text.clear();
-          for (int x = 0; x < 20; ++x) {
-            text += std::to_string(x) + " 0 " + std::to_string(x) + "\n";
-          }
-        }
-        const std::string a = Data("a.txt", text);
-        const std::string b = Data("b.txt", text);
-        const std::string d = Data("d.txt", text);
-        FakePrompter prompter;
-        NoMemoryFileSystem files;
-        files.room = c.room;
-        NoMemoryListener listener(c.listenerThrows ? b : "");
-        EXPECT_FALSE(
-            ConvertFiles({a, b, d}, options, files, prompter, &listener));
-        ASSERT_EQ(prompter.failures.size(), 1u);
-        EXPECT_EQ(prompter.failures[0].reason, FailureReason::kNoMemory);
-        EXPECT_EQ(prompter.failures[0].path, b);
-        EXPECT_GT(Contents(a + ending).size(), 40u)
-            << "the first picture stays";
-        for (const std::string& temporary : files.created) {
-          EXPECT_FALSE(FileExists(temporary)) << "left behind: " << temporary;
-        }
-        EXPECT_EQ(Listing(), (std::vector<std::string>{
-                                 "a.txt", "a.txt" + ending, "b.txt", "d.txt"}))
-            << "the batch stopped at b";
-        std::filesystem::remove(a + ending);
-      }
-    }
-  }
-}
-
-TEST_F(BatchRunTest, NewPictureIsWrittenBesideItsNameThenMoved) {
-  const std::string a = Data("a.csv", "0,0,5\n");
-  std::filesystem::create_directory(dir_.Path("out"));
-  struct Case {
-    PictureFormat format;
-    std::string folder;
-    std::string picture;
-  };
-  const Case cases[] = {
-      {PictureFormat::kBmp, "", a + ".bmp"},
-      {PictureFormat::kPng, "", a + ".png"},
-      {PictureFormat::kPng, dir_.Path("out"), dir_.Path("out") +
-           files_.PathSeparator() + "a.csv.png"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.picture);
-    FakeFileSystem files;
-    ConvertOptions options;
-    options.format = c.format;
-    options.outputFolder = c.folder;
-    EXPECT_TRUE(ConvertFiles({a}, options, files, prompter_));
-    ASSERT_EQ(files.created.size(), 1u);
-    const std::string& temporary = files.created[0];
-    // In the same folder (a move within one file system) and no longer than
-    // the picture's name (wherever that fits, this fits too).
-    EXPECT_EQ(std::filesystem::path(temporary).parent_path(),
-              std::filesystem::path(c.picture).parent_path());
-    EXPECT_LE(temporary.size(), c.picture.size());
-    ASSERT_EQ(files.moves.size(), 1u);
-    EXPECT_EQ(files.moves[0].first, temporary);
-    EXPECT_EQ(files.moves[0].second, c.picture);
-    EXPECT_TRUE(files.removed.empty());
-  }
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"a.csv", "a.csv.bmp", "a.csv.png", "out"}));
-  EXPECT_TRUE(FileExists(dir_.Path("out") + files_.PathSeparator() + "a.csv.png"));
-}
-
-TEST_F(BatchRunTest, FolderInTheWayOfThePicture) {
-  const std::string a = Data("a.csv", "0,0,5\n");
-  std::filesystem::create_directory(a + ".bmp");
-  prompter_.answers = {true};
-  EXPECT_TRUE(Convert({a}));
-  EXPECT_EQ(prompter_.questions.size(), 1u);
-  ExpectOneFailure(FailureReason::kCannotWrite, a + ".bmp");
-  EXPECT_FALSE(prompter_.failures[0].systemError.empty());
-  EXPECT_TRUE(std::filesystem::is_directory(a + ".bmp"));
-}
-
-// The colours of a 24-bit BMP file as plotmere writes it, rows from the
-// top, red, green and blue per pixel.
-std::vector<uint8_t> BmpColours(const std::string& bmp, int32_t* width,
-                                int32_t* height) {
-  const auto* p = reinterpret_cast<const uint8_t*>(bmp.data());
-  *width = p[18] | p[19] << 8;
-  *height = p[20] | p[21] << 8;
-  const size_t stride = static_cast<size_t>(BmpRowStride(*width));
-  std::vector<uint8_t> out;
-  for (int32_t top = 0; top < *height; ++top) {
-    const uint8_t* row = p + 26 + static_cast<size_t>(*height - 1 - top) * stride;
-    for (size_t c = 0; c < static_cast<size_t>(*width); ++c) {
-      out.insert(out.end(), {row[3 * c + 2], row[3 * c + 1], row[3 * c]});
-    }
-  }
-  return out;
-}
-
 TEST_F(BatchRunTest, PictureNameFollowsFormatAndFolder) {
   const char sep = files_.PathSeparator();
   const std::string s(1, sep);
@@ -463,90 +121,6 @@ TEST_F(BatchRunTest, PictureNameFollowsFormatAndFolder) {
   }
 }
 
-// Every look in both formats, on a file with gaps: the PNG decodes to the
-// same colours as the BMP of the same options (black where the PNG is
-// transparent), in the colour type the look needs, with alpha 0 exactly
-// where no record landed.
-TEST_F(BatchRunTest, LooksInBothFormats) {
-  // 3 x 2; (1, 0), (0, 1) and (2, 1) have no record.
-  const std::string single = Data("single.csv", "0,0,0\n2,0,255\n1,1,128\n");
-  const std::string three = Data("three.csv", "0,0,255,0,0\n2,0,0,0,255\n1,1,0,255,0\n");
-  const Rgb kThreeColours[3] = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}};
-  const int kLevels[3] = {0, 255, 128};
-  // Rows from the top: which record, if any, each pixel holds.
-  const int kRecordAt[6] = {-1, 2, -1, 0, -1, 1};
-  const struct {
-    bool threeChannel;
-    ColourMap map;
-    const char* background;
-    uint8_t colourType;
-  } kCases[] = {
-      {false, ColourMap::kGrey, "black", 0},
-      {false, ColourMap::kGrey, "white", 0},
-      {false, ColourMap::kGrey, "#102030", 2},
-      {false, ColourMap::kViridis, "black", 2},
-      {false, ColourMap::kTurbo, "grey", 2},
-      {false, ColourMap::kGrey, "transparent", 4},
-      {false, ColourMap::kPlasma, "transparent", 6},
-      {true, ColourMap::kGrey, "black", 2},
-      {true, ColourMap::kViridis, "#ffffff", 2},
-      {true, ColourMap::kGrey, "transparent", 6},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(c.threeChannel ? "three channels" : "single value") +
-                 ", map " + std::to_string(static_cast<int>(c.map)) + ", " +
-                 c.background);
-    ConvertOptions options;
-    options.colourMap = c.map;
-    ASSERT_TRUE(ParseBackground(c.background, &options.background));
-    const std::string data = c.threeChannel ? three : single;
-    options.format = PictureFormat::kPng;
-    prompter_.answers = {true, true};
-    EXPECT_TRUE(Convert({data}, options));
-    options.format = PictureFormat::kBmp;
-    EXPECT_TRUE(Convert({data}, options));
-    EXPECT_TRUE(prompter_.failures.empty());
-
-    testing::DecodedPng png;
-    std::string why;
-    ASSERT_TRUE(testing::ReadPng(Contents(data + ".png"), &png, &why)) << why;
-    EXPECT_EQ(png.colourType, c.colourType);
-    int32_t width = 0, height = 0;
-    const std::vector<uint8_t> bmp = BmpColours(Contents(data + ".bmp"), &width, &height);
-    ASSERT_EQ(width, 3);
-    ASSERT_EQ(height, 2);
-    ASSERT_EQ(png.width, 3u);
-    ASSERT_EQ(png.height, 2u);
-    const Rgb* table = ColourMapTable(c.map);
-    const bool transparent = options.background.transparent;
-    for (uint32_t i = 0; i < 6; ++i) {
-      SCOPED_TRACE("pixel " + std::to_string(i) + " from the top left");
-      const int record = kRecordAt[i];
-      Rgb want = transparent ? Rgb{0, 0, 0} : options.background.colour;
-      if (record >= 0 && c.threeChannel) {
-        want = kThreeColours[record];
-      } else if (record >= 0) {
-        const auto level = static_cast<uint8_t>(kLevels[record]);
-        want = table != nullptr ? table[level] : Rgb{level, level, level};
-      }
-      const std::vector<uint8_t> wanted = {want.red, want.green, want.blue};
-      const auto first = bmp.begin() + static_cast<ptrdiff_t>(3 * size_t{i});
-      EXPECT_EQ(std::vector<uint8_t>(first, first + 3), wanted) << "BMP";
-      const uint32_t column = i % 3, top = i / 3;
-      std::vector<uint8_t> got;
-      if (png.channels <= 2) {
-        got.assign(3, png.At(column, top, 0));
-      } else {
-        got = {png.At(column, top, 0), png.At(column, top, 1), png.At(column, top, 2)};
-      }
-      EXPECT_EQ(got, wanted) << "PNG";
-      if (png.channels == 2 || png.channels == 4) {
-        EXPECT_EQ(png.At(column, top, png.channels - 1), record >= 0 ? 255 : 0) << "alpha";
-      }
-    }
-  }
-}
-
 // Pictures go into the output folder under the data file's name; two data
 // files of one name meet there as a picture that exists: asked about, and
 // replaced only on Yes.
@@ -581,17 +155,22 @@ TEST_F(BatchRunTest, OutputFolder) {
 TEST_F(BatchRunTest, OutputFolderThatIsNotThere) {
   const std::string a = Data("a.csv", "0,0,5\n");
   const std::string b = Data("b.csv", "0,0,6\n");
-  ConvertOptions options;
-  options.format = PictureFormat::kPng;
-  options.outputFolder = dir_.Path("missing");
-  const std::string sep(1, files_.PathSeparator());
-  EXPECT_TRUE(Convert({a, b}, options));
-  ASSERT_EQ(prompter_.failures.size(), 2u);
-  EXPECT_EQ(prompter_.failures[0].reason, FailureReason::kCannotWrite);
-  EXPECT_EQ(prompter_.failures[0].path, options.outputFolder + sep + "a.csv.png");
-  EXPECT_FALSE(prompter_.failures[0].systemError.empty());
-  EXPECT_EQ(prompter_.failures[1].path, options.outputFolder + sep + "b.csv.png");
-  EXPECT_FALSE(FileExists(options.outputFolder));
+  for (PictureFormat format : {PictureFormat::kPng, PictureFormat::kBmp}) {
+    const std::string ending = PictureExtension(format);
+    SCOPED_TRACE(ending);
+    ConvertOptions options;
+    options.format = format;
+    options.outputFolder = dir_.Path("missing");
+    const std::string sep(1, files_.PathSeparator());
+    prompter_.failures.clear();
+    EXPECT_TRUE(Convert({a, b}, options));
+    ASSERT_EQ(prompter_.failures.size(), 2u);
+    EXPECT_EQ(prompter_.failures[0].reason, FailureReason::kCannotWrite);
+    EXPECT_EQ(prompter_.failures[0].path, options.outputFolder + sep + "a.csv" + ending);
+    EXPECT_FALSE(prompter_.failures[0].systemError.empty());
+    EXPECT_EQ(prompter_.failures[1].path, options.outputFolder + sep + "b.csv" + ending);
+    EXPECT_FALSE(FileExists(options.outputFolder));
+  }
 }
 
 TEST_F(BatchRunTest, PictureNameIsThePathWithBmpAdded) {
@@ -599,44 +178,6 @@ TEST_F(BatchRunTest, PictureNameIsThePathWithBmpAdded) {
   const std::string already = Data("picture.bmp", "0,0,1\n");
   EXPECT_TRUE(Convert({already}));
   EXPECT_TRUE(FileExists(dir_.Path("picture.bmp.bmp")));
-}
-
-TEST_F(BatchRunTest, FileWithoutRecordsGivesOneBlackPixel) {
-  const std::string empty = Data("empty.csv", "");
-  EXPECT_TRUE(Convert({empty}));
-  EXPECT_EQ(testing::Hex(Contents(empty + ".bmp")),
-            testing::Hex(std::string("\x42\x4D\x1E\0\0\0\0\0\0\0\x1A\0\0\0\x0C\0\0\0"
-                                     "\x01\0\x01\0\x01\0\x18\0\0\0\0\0",
-                                     30)));
-}
-
-TEST_F(BatchRunTest, DataFileToPictureBytes) {
-  const std::string data = Data("rgb.csv",
-                                "0,0,255,0,0\r\n1,0,0,255,0\r\n"
-                                "0,1,0,0,255\r\n1,1,255,255,255");
-  EXPECT_TRUE(Convert({data}, true));
-  EXPECT_EQ(testing::Hex(Contents(data + ".bmp")), testing::Hex(testing::TwoByTwoBmp()));
-}
-
-// The arrays are not cleared between files, and the bounds are reset: a
-// smaller file after a larger one shows only its own records.
-TEST_F(BatchRunTest, EachFileStandsAlone) {
-  const std::string big = Data("big.csv", "-3,-3,9,9,9\n2,2,9,9,9\n0,0,9,9,9\n");
-  const std::string small = Data("small.csv", "0,0,-5\n");
-  EXPECT_TRUE(Convert({big, small}));
-  const std::string bytes = Contents(small + ".bmp");
-  ASSERT_EQ(bytes.size(), 30u);
-  EXPECT_EQ(testing::Hex(bytes.substr(26)), "00 00 00 00")
-      << "-5 shifted by its own minimum";
-}
-
-TEST_F(BatchRunTest, NormalizeReachesTheFill) {
-  const std::string data = Data("n.csv", "0,0,0\n1,0,500\n2,0,1000\n");
-  EXPECT_TRUE(Convert({data}, true));
-  const std::string bytes = Contents(data + ".bmp");
-  ASSERT_EQ(bytes.size(), 26u + 12);
-  EXPECT_EQ(static_cast<uint8_t>(bytes[26 + 3]), 127);
-  EXPECT_EQ(static_cast<uint8_t>(bytes[26 + 6]), 255);
 }
 
 // No fixed-size name buffer: a path far beyond 260 bytes works where the

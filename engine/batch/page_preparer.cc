@@ -129,50 +129,62 @@ int64_t PagePreparer::WaitUntilIdle() {
 
 bool PagePreparer::NextChunk(Range ranges[3], int* count) {
   if (reading_) {
-    // As far as the window ahead of the reader, and no further than the
-    // records the rest of the file could hold.
-    const int64_t rest = std::max<int64_t>(fileSize_ - readerBytes_, 0);
-    const int64_t want = std::min<int64_t>(
-        {int64_t{kSampleCapacity}, readerRecords_ + kWindow,
-         readerRecords_ + (rest + 1) / minRecordBytes_});
-    // The array furthest behind first.
-    int behind = -1;
-    for (int a = 0; a < arrayCount_; ++a) {
-      if (prepared_[a] < want && (behind < 0 || prepared_[a] < prepared_[behind])) {
-        behind = a;
-      }
+    if (NextArrayChunk(&ranges[0])) {
+      *count = 1;
+      return true;
     }
-    if (behind >= 0) {
-      // Entries the reader has passed are present already.
-      const int64_t from = std::max(prepared_[behind], readerRecords_);
-      const int64_t to = std::min(from + kChunkRecords, want);
-      prepared_[behind] = to;
-      if (to > from) {
-        const size_t element = elementSizes_[behind];
-        ranges[0] = {arrays_[behind] + static_cast<size_t>(from) * element,
-                     static_cast<size_t>(to - from) * element};
-        *count = 1;
-        return true;
-      }
-    }
-    // All is ready as far as the window reaches: more once the reader has
-    // moved it on by a chunk.
-    int64_t front = kSampleCapacity;
-    for (int a = 0; a < arrayCount_; ++a) front = std::min(front, prepared_[a]);
-    wakeAt_ = front - kWindow + kChunkRecords;
   } else {
     wakeAt_ = 0;
   }
-  if (filling_ && planePrepared_ < planeSize_) {
-    const size_t chunk = std::min(kPlaneChunk, planeSize_ - planePrepared_);
-    const size_t offset = planeSize_ - planePrepared_ - chunk;
-    planePrepared_ += chunk;
-    for (int k = 0; k < 3; ++k) ranges[k] = {planes_[k] + offset, chunk};
+  if (NextPlaneChunk(ranges)) {
     *count = 3;
-    busyWithPlanes_ = true;
     return true;
   }
   return false;
+}
+
+bool PagePreparer::NextArrayChunk(Range* range) {
+  // As far as the window ahead of the reader, and no further than the
+  // records the rest of the file could hold.
+  const int64_t rest = std::max<int64_t>(fileSize_ - readerBytes_, 0);
+  const int64_t want = std::min<int64_t>(
+      {int64_t{kSampleCapacity}, readerRecords_ + kWindow,
+       readerRecords_ + (rest + 1) / minRecordBytes_});
+  // The array furthest behind first.
+  int behind = -1;
+  for (int a = 0; a < arrayCount_; ++a) {
+    if (prepared_[a] < want && (behind < 0 || prepared_[a] < prepared_[behind])) {
+      behind = a;
+    }
+  }
+  if (behind >= 0) {
+    // Entries the reader has passed are present already.
+    const int64_t from = std::max(prepared_[behind], readerRecords_);
+    const int64_t to = std::min(from + kChunkRecords, want);
+    prepared_[behind] = to;
+    if (to > from) {
+      const size_t element = elementSizes_[behind];
+      *range = {arrays_[behind] + static_cast<size_t>(from) * element,
+                static_cast<size_t>(to - from) * element};
+      return true;
+    }
+  }
+  // All is ready as far as the window reaches: more once the reader has
+  // moved it on by a chunk.
+  int64_t front = kSampleCapacity;
+  for (int a = 0; a < arrayCount_; ++a) front = std::min(front, prepared_[a]);
+  wakeAt_ = front - kWindow + kChunkRecords;
+  return false;
+}
+
+bool PagePreparer::NextPlaneChunk(Range ranges[3]) {
+  if (!filling_ || planePrepared_ >= planeSize_) return false;
+  const size_t chunk = std::min(kPlaneChunk, planeSize_ - planePrepared_);
+  const size_t offset = planeSize_ - planePrepared_ - chunk;
+  planePrepared_ += chunk;
+  for (int k = 0; k < 3; ++k) ranges[k] = {planes_[k] + offset, chunk};
+  busyWithPlanes_ = true;
+  return true;
 }
 
 void PagePreparer::Run() {

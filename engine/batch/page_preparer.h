@@ -80,6 +80,11 @@ class PagePreparer : public ReadObserver {
   // Under mutex_: the next ranges to populate (one, or the same part of the
   // three planes); false when there are none.
   bool NextChunk(Range ranges[3], int* count);
+  // Under mutex_, the two halves of NextChunk: the next range of the
+  // arrays ahead of the reader (else sets wakeAt_), and the next part of
+  // the planes from their end.
+  bool NextArrayChunk(Range* range);
+  bool NextPlaneChunk(Range ranges[3]);
   void Run();
 
   mutable std::mutex mutex_;

@@ -9,6 +9,8 @@
 #include <string.h>
 #include <zlib.h>
 
+#include "engine/picture/byte_order.h"
+
 namespace plotmere {
 
 namespace {
@@ -26,22 +28,15 @@ constexpr size_t kBatchSize = size_t{64} * 1024;
 
 constexpr size_t kFilterTypes = 5;
 
-void Put32(uint8_t* out, uint32_t v) {
-  out[0] = static_cast<uint8_t>(v >> 24);
-  out[1] = static_cast<uint8_t>(v >> 16);
-  out[2] = static_cast<uint8_t>(v >> 8);
-  out[3] = static_cast<uint8_t>(v);
-}
-
 // Emits one chunk whose data stands at chunk + 8, `size` bytes long, with 4
 // bytes free behind it: the length and type go in front, the CRC behind,
 // and the whole goes to the sink in one piece.
 bool EmitChunk(PictureSink sink, void* context, const char* type,
                uint8_t* chunk, size_t size) {
-  Put32(chunk, static_cast<uint32_t>(size));
+  PutBig32(chunk, static_cast<uint32_t>(size));
   memcpy(chunk + 4, type, 4);
   const uLong crc = crc32(0L, chunk + 4, static_cast<uInt>(size + 4));
-  Put32(chunk + 8 + size, static_cast<uint32_t>(crc));
+  PutBig32(chunk + 8 + size, static_cast<uint32_t>(crc));
   return sink(context, chunk, size + 12);
 }
 
@@ -267,7 +262,7 @@ size_t BytesPerPixel(PngColour colour) {
 // Gathers the samples of image row `row` in the file's order into `out`.
 void GatherRow(const RasterImage& image, PngColour colour, int32_t row,
                uint8_t* out) {
-  const size_t width = static_cast<size_t>(image.bcWidth);
+  const size_t width = static_cast<size_t>(image.width);
   const size_t base = static_cast<size_t>(row) * width;
   const uint8_t* r = image.red + base;
   const uint8_t* g = image.green + base;
@@ -304,46 +299,58 @@ void GatherRow(const RasterImage& image, PngColour colour, int32_t row,
   }
 }
 
-}  // namespace
-
-PngStatus WritePng(const RasterImage& image, PngColour colour, PictureSink sink,
-                   void* context, const PngEncoding& encoding) {
-  const size_t bpp = BytesPerPixel(colour);
-  const size_t rowBytes = bpp * static_cast<size_t>(image.bcWidth);
-  PngEncoder encoder(sink, context);
-  const PngStatus started = encoder.Start(encoding, rowBytes);
-  if (started != PngStatus::kOk) return started;
-
-  if (!sink(context, kSignature, sizeof kSignature)) return PngStatus::kSinkRefused;
+// Emits the signature and the IHDR chunk of `image` in `colour`.
+bool EmitHead(const RasterImage& image, PngColour colour, PictureSink sink,
+              void* context, PngEncoder* encoder) {
+  if (!sink(context, kSignature, sizeof kSignature)) return false;
   uint8_t header[13];
-  Put32(header, static_cast<uint32_t>(image.bcWidth));
-  Put32(header + 4, static_cast<uint32_t>(image.bcHeight));
+  PutBig32(header, static_cast<uint32_t>(image.width));
+  PutBig32(header + 4, static_cast<uint32_t>(image.height));
   header[8] = 8;  // bits per sample
   header[9] = static_cast<uint8_t>(colour);
   header[10] = 0;  // compression method: deflate
   header[11] = 0;  // filter method: the five row filters
   header[12] = 0;  // no interlace
-  if (!encoder.EmitSmallChunk("IHDR", header, sizeof header)) {
-    return PngStatus::kSinkRefused;
-  }
+  return encoder->EmitSmallChunk("IHDR", header, sizeof header);
+}
 
-  // The top row first. Each row is filtered against the one above it, which
-  // for the top row is all 0 (rows_[1] starts so).
-  uint8_t* above = encoder.row(1);
-  uint8_t* current = encoder.row(0);
-  for (int32_t row = image.bcHeight - 1; row >= 0; --row) {
+// Hands every row to `encoder`, the top row first, each filtered against
+// the one above it, which for the top row is all 0 (row(1) starts so).
+PngStatus EmitRows(const RasterImage& image, PngColour colour,
+                   PngFilter chosen, PngEncoder* encoder) {
+  const size_t bpp = BytesPerPixel(colour);
+  const size_t rowBytes = bpp * static_cast<size_t>(image.width);
+  uint8_t* above = encoder->row(1);
+  uint8_t* current = encoder->row(0);
+  for (int32_t row = image.height - 1; row >= 0; --row) {
     GatherRow(image, colour, row, current);
-    const PngStatus room = encoder.MakeRoom(rowBytes + 1);
+    const PngStatus room = encoder->MakeRoom(rowBytes + 1);
     if (room != PngStatus::kOk) return room;
-    const PngFilter filter = encoding.filter == PngFilter::kAdaptive
+    const PngFilter filter = chosen == PngFilter::kAdaptive
                                  ? BestFilter(current, above, rowBytes, bpp)
-                                 : encoding.filter;
-    FilterRow(filter, current, above, rowBytes, bpp, encoder.BatchEnd());
-    encoder.Added(rowBytes + 1);
+                                 : chosen;
+    FilterRow(filter, current, above, rowBytes, bpp, encoder->BatchEnd());
+    encoder->Added(rowBytes + 1);
     uint8_t* swap = above;
     above = current;
     current = swap;
   }
+  return PngStatus::kOk;
+}
+
+}  // namespace
+
+PngStatus WritePng(const RasterImage& image, PngColour colour, PictureSink sink,
+                   void* context, const PngEncoding& encoding) {
+  const size_t rowBytes = BytesPerPixel(colour) * static_cast<size_t>(image.width);
+  PngEncoder encoder(sink, context);
+  const PngStatus started = encoder.Start(encoding, rowBytes);
+  if (started != PngStatus::kOk) return started;
+  if (!EmitHead(image, colour, sink, context, &encoder)) {
+    return PngStatus::kSinkRefused;
+  }
+  const PngStatus rows = EmitRows(image, colour, encoding.filter, &encoder);
+  if (rows != PngStatus::kOk) return rows;
   const PngStatus finished = encoder.Finish();
   if (finished != PngStatus::kOk) return finished;
   return encoder.EmitSmallChunk("IEND", nullptr, 0) ? PngStatus::kOk

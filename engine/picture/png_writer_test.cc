@@ -36,7 +36,7 @@ DecodedPng Decode(const std::string& bytes) {
 
 void SetPixel(RasterImage* image, int32_t column, int32_t row, uint8_t r,
               uint8_t g, uint8_t b, uint8_t a = 255) {
-  const size_t i = static_cast<size_t>(row) * static_cast<size_t>(image->bcWidth) +
+  const size_t i = static_cast<size_t>(row) * static_cast<size_t>(image->width) +
                    static_cast<size_t>(column);
   image->red[i] = r;
   image->green[i] = g;

@@ -21,10 +21,10 @@ double Clip(double v) {
 // Instantiated apart, so that the plain grey picture, which most runs make,
 // has a loop with nothing in it but what it needs.
 template <bool kMapped, bool kAlpha>
-void FillSingleValue(SampleSet* set, bool normalize, const Rgb* colourMap) {
-  RasterImage* image = set->image;
-  const int32_t width = image->bcWidth;
-  const int32_t height = image->bcHeight;
+void FillSingleValue(SampleSet* set, RasterImage* image, bool normalize,
+                     const Rgb* colourMap) {
+  const int32_t width = image->width;
+  const int32_t height = image->height;
   const int32_t count = set->count;
   const int32_t* xs = set->xs;
   const int32_t* ys = set->ys;
@@ -62,10 +62,9 @@ void FillSingleValue(SampleSet* set, bool normalize, const Rgb* colourMap) {
 }
 
 template <bool kAlpha>
-void FillThreeChannels(SampleSet* set) {
-  RasterImage* image = set->image;
-  const int32_t width = image->bcWidth;
-  const int32_t height = image->bcHeight;
+void FillThreeChannels(SampleSet* set, RasterImage* image) {
+  const int32_t width = image->width;
+  const int32_t height = image->height;
   const int32_t count = set->count;
   const int32_t* xs = set->xs;
   const int32_t* ys = set->ys;
@@ -91,24 +90,25 @@ void FillThreeChannels(SampleSet* set) {
 
 }  // namespace
 
-void FillRaster(SampleSet* set, bool normalize, const Rgb* colourMap) {
-  const bool alpha = set->image->alpha != nullptr;
+void FillRaster(SampleSet* set, RasterImage* image, bool normalize,
+                const Rgb* colourMap) {
+  const bool alpha = image->alpha != nullptr;
   if (set->threeChannel) {
     if (alpha) {
-      FillThreeChannels<true>(set);
+      FillThreeChannels<true>(set, image);
     } else {
-      FillThreeChannels<false>(set);
+      FillThreeChannels<false>(set, image);
     }
   } else if (colourMap != nullptr) {
     if (alpha) {
-      FillSingleValue<true, true>(set, normalize, colourMap);
+      FillSingleValue<true, true>(set, image, normalize, colourMap);
     } else {
-      FillSingleValue<true, false>(set, normalize, colourMap);
+      FillSingleValue<true, false>(set, image, normalize, colourMap);
     }
   } else if (alpha) {
-    FillSingleValue<false, true>(set, normalize, nullptr);
+    FillSingleValue<false, true>(set, image, normalize, nullptr);
   } else {
-    FillSingleValue<false, false>(set, normalize, nullptr);
+    FillSingleValue<false, false>(set, image, normalize, nullptr);
   }
 }
 

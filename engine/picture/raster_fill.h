@@ -18,18 +18,22 @@
 #include <stdint.h>
 
 #include "engine/picture/picture_style.h"
+#include "engine/picture/raster_image.h"
 #include "engine/reading/sample_set.h"
 
 namespace plotmere {
 
-/// Sets the pixels of `set->image` from records 0 ... count - 1 in file order.
-/// REQUIRES: `set->image` points to a picture that covers every record (as
-/// the reader's bounds give it); a record outside it is skipped all the same.
-/// The value arrays are rewritten in place with the clipped (three-channel)
-/// or shifted (single-value) values. `colourMap`, when not null, holds the
-/// 256 colours of the grey levels (ColourMapTable); three-channel files
-/// ignore it. Never allocates and never fails.
-void FillRaster(SampleSet* set, bool normalize, const Rgb* colourMap = nullptr);
+/// Sets the pixels of `image` from records 0 ... count - 1 of `set` in file
+/// order.
+/// REQUIRES: `image` covers every record (as the reader's bounds give it); a
+/// record outside it is skipped all the same.
+/// The value arrays of `set` are rewritten in place with the clipped
+/// (three-channel) or shifted (single-value) values; nothing else of it
+/// changes. `colourMap`, when not null, holds the 256 colours of the grey
+/// levels (ColourMapTable); three-channel files ignore it. Never allocates
+/// and never fails.
+void FillRaster(SampleSet* set, RasterImage* image, bool normalize,
+                const Rgb* colourMap = nullptr);
 
 /// The byte of a value that is already clipped: truncation toward zero, and
 /// 0 for a NaN.

@@ -25,9 +25,7 @@ std::unique_ptr<RasterImage> Render(const std::string& text, bool normalize,
   }
   SampleSet& set = testing::SharedSampleArrays();
   set = r.set;
-  set.image = image.get();
-  FillRaster(&set, normalize, colourMap);
-  set.image = nullptr;
+  FillRaster(&set, image.get(), normalize, colourMap);
   return image;
 }
 
@@ -65,7 +63,7 @@ TEST(FillRaster, GreyLevels) {
       text += std::to_string(i) + ",0," + c.values[i].first + "\n";
     }
     std::unique_ptr<RasterImage> image = Render(text, c.normalize);
-    ASSERT_EQ(image->bcWidth, static_cast<int32_t>(c.values.size()));
+    ASSERT_EQ(image->width, static_cast<int32_t>(c.values.size()));
     for (size_t i = 0; i < c.values.size(); ++i) {
       SCOPED_TRACE(c.values[i].first);
       EXPECT_EQ(image->red[i], c.values[i].second);
@@ -98,8 +96,8 @@ TEST(FillRaster, ColoursAreClippedAndNeverNormalized) {
 TEST(FillRaster, Placement) {
   std::unique_ptr<RasterImage> image =
       Render("-2,-1,50\n0,0,60\n1,1,70\n", false);
-  ASSERT_EQ(image->bcWidth, 4);
-  ASSERT_EQ(image->bcHeight, 3);
+  ASSERT_EQ(image->width, 4);
+  ASSERT_EQ(image->height, 3);
   for (int i = 0; i < 12; ++i) {
     const int expected = i == 0 ? 50 : i == 6 ? 60 : i == 11 ? 70 : 0;
     EXPECT_EQ(image->red[i], expected) << "index " << i;
@@ -108,7 +106,7 @@ TEST(FillRaster, Placement) {
 
 TEST(FillRaster, LaterRecordWins) {
   std::unique_ptr<RasterImage> image = Render("0,0,10\n1,0,20\n0,0,30\n", false);
-  ASSERT_EQ(image->bcWidth, 2);
+  ASSERT_EQ(image->width, 2);
   EXPECT_EQ(image->red[0], 30);
   EXPECT_EQ(image->green[0], 30);
   EXPECT_EQ(image->blue[0], 30);
@@ -168,8 +166,8 @@ TEST(FillRaster, AlphaMarksThePixelsRecordsReach) {
     SCOPED_TRACE(c.why);
     std::unique_ptr<RasterImage> plain = Render(c.text, false, c.map);
     std::unique_ptr<RasterImage> image = Render(c.text, false, c.map, true);
-    ASSERT_EQ(image->bcWidth, 3);
-    ASSERT_EQ(image->bcHeight, 2);
+    ASSERT_EQ(image->width, 3);
+    ASSERT_EQ(image->height, 2);
     // (-1, 0) is index 0, (1, 1) is index 5; the origin has no record.
     const uint8_t kAlpha[6] = {255, 0, 0, 0, 0, 255};
     for (size_t i = 0; i < 6; ++i) {
@@ -205,8 +203,7 @@ TEST(FillRaster, RecordsOutsideThePictureAreSkipped) {
       set.count = static_cast<int32_t>(xs.size());
       set.minX = 0;
       set.minY = 0;
-      set.image = image.get();
-      FillRaster(&set, false, map);
+      FillRaster(&set, image.get(), false, map);
       EXPECT_EQ(image->red[0], map != nullptr ? map[9].red : 9);
       EXPECT_EQ(image->red[1], 0);
       EXPECT_EQ(image->red[2], 0);

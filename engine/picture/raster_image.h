@@ -1,12 +1,14 @@
 // A picture while it is rendered and saved, and its BMP writer.
 //
 // The picture keeps three separate 8-bit planes, red, green and blue, of
-// bcWidth x bcHeight bytes each. The byte of column c, row r is at index
-// r * bcWidth + c; row 0 is the bottom row (the smallest y of the data). A
+// width x height bytes each. The byte of column c, row r is at index
+// r * width + c; row 0 is the bottom row (the smallest y of the data). A
 // picture that is to have transparent pixels has a fourth plane, alpha, laid
 // out alike (0: transparent, 255: opaque); the BMP writer leaves it out.
+// The fill and every writer work from the size and the planes; the BMP
+// header values that the picture also carries are the BMP writer's alone.
 //
-// The file is an uncompressed 24-bit BMP: a 14-byte BITMAPFILEHEADER, a
+// The BMP file is an uncompressed 24-bit BMP: a 14-byte BITMAPFILEHEADER, a
 // 12-byte BITMAPCOREHEADER (16-bit width and height), then the rows bottom
 // row first, each pixel as blue, green, red, each row padded with zero bytes
 // to a multiple of 4. Every multi-byte field is little-endian.
@@ -31,10 +33,15 @@ constexpr int32_t BmpRowStride(int32_t width) {
   return (3 * width + 3) / 4 * 4;
 }
 
-/// One picture. The header values are those of the file; each is held as a
-/// 32-bit integer, and the writer emits its low 2 or 4 bytes. The image owns
+/// One picture: its size, its planes, and the header values of its BMP
+/// file. The header values are those of the file; each is held as a 32-bit
+/// integer, and the BMP writer emits its low 2 or 4 bytes. The image owns
 /// its planes: destroying it frees red, green, blue and alpha.
 struct RasterImage {
+  /// The picture's size in pixels: the planes' row length and row count.
+  int32_t width = 0;
+  int32_t height = 0;
+  // The BMP file's header, as WriteBmp emits it.
   uint32_t bfType = 0x4D42;  // "BM"
   uint32_t bfSize = 0;       // row stride * height + 26: the file's length
   uint32_t bfReserved1 = 0;
@@ -45,6 +52,7 @@ struct RasterImage {
   int32_t bcHeight = 0;  // positive: rows are stored bottom-up
   uint32_t bcPlanes = 1;
   uint32_t bcBitCount = 24;
+  // The planes, width x height bytes each.
   uint8_t* red = nullptr;
   uint8_t* green = nullptr;
   uint8_t* blue = nullptr;
@@ -57,10 +65,10 @@ struct RasterImage {
   RasterImage& operator=(const RasterImage&) = delete;
 };
 
-/// Creates a black picture of width x height pixels with every header value
-/// set. On success returns the image, which the caller owns. On failure (a
-/// side outside 1 ... kMaxPictureSide, or no memory for the planes) returns
-/// null, with nothing left allocated.
+/// Creates a black picture of width x height pixels with its size and every
+/// BMP header value set. On success returns the image, which the caller owns.
+/// On failure (a side outside 1 ... kMaxPictureSide, or no memory for the
+/// planes) returns null, with nothing left allocated.
 std::unique_ptr<RasterImage> CreateRasterImage(int32_t width, int32_t height);
 
 /// Gives `image` an alpha plane with every pixel transparent (0). On success
@@ -83,7 +91,9 @@ constexpr size_t kBmpBufferSize =
     size_t{64} * 1024 + BmpRowStride(kMaxPictureSide);
 
 /// Emits the whole BMP file of `image` to `sink`, exactly bfSize bytes,
-/// through `buffer` of kBmpBufferSize bytes.
+/// through `buffer` of kBmpBufferSize bytes: the header values as they
+/// stand, then the rows of the planes.
+/// REQUIRES: `image` from CreateRasterImage (its header agrees with its size).
 /// Returns true when the sink took every byte, false when it refused some.
 bool WriteBmp(const RasterImage& image, PictureSink sink, void* context,
               uint8_t* buffer);
@@ -91,12 +101,6 @@ bool WriteBmp(const RasterImage& image, PictureSink sink, void* context,
 /// The same through a buffer of its own; false also when there is no memory
 /// for it.
 bool WriteBmp(const RasterImage& image, PictureSink sink, void* context);
-
-/// Writes the BMP file of `image` to `path` (created, or truncated when it
-/// exists). Returns true only when every byte was written and the file
-/// closed without error. On failure the file may be left short; the caller
-/// removes it.
-bool WriteBmpFile(const char* path, const RasterImage& image);
 
 }  // namespace plotmere
 

@@ -26,7 +26,7 @@ std::string Bmp(const RasterImage& image) {
 
 void SetPixel(RasterImage* image, int32_t column, int32_t row, uint8_t r,
               uint8_t g, uint8_t b) {
-  const size_t i = static_cast<size_t>(row) * static_cast<size_t>(image->bcWidth) +
+  const size_t i = static_cast<size_t>(row) * static_cast<size_t>(image->width) +
                    static_cast<size_t>(column);
   image->red[i] = r;
   image->green[i] = g;
@@ -54,6 +54,8 @@ TEST(RasterImage, CreateSetsTheHeaderAndBlackPlanes) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     std::unique_ptr<RasterImage> image = CreateRasterImage(c.width, c.height);
     ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, c.width);
+    EXPECT_EQ(image->height, c.height);
     EXPECT_EQ(image->bfType, 0x4D42u);
     EXPECT_EQ(image->bfSize, c.bfSize);
     EXPECT_EQ(image->bfOffBits, 26u);
@@ -186,25 +188,6 @@ TEST(WriteBmp, WholeChunksWithRowsSplitAnywhere) {
       EXPECT_EQ(record.sizes[k], size_t{65536}) << "chunk " << k;
     }
   }
-}
-
-TEST(WriteBmpFile, ReplacesALongerFileWhole) {
-  testing::TempDir dir;
-  const std::string path = dir.Path("out.bmp");
-  testing::WriteFile(path, std::string(1000, 'x'));
-  std::unique_ptr<RasterImage> image = CreateRasterImage(3, 2);
-  ASSERT_TRUE(WriteBmpFile(path.c_str(), *image));
-  std::string bytes;
-  ASSERT_TRUE(testing::ReadFile(path, &bytes));
-  EXPECT_EQ(bytes.size(), 50u);
-  EXPECT_EQ(bytes, Bmp(*image));
-}
-
-TEST(WriteBmpFile, FailsWhereNoFileCanBeMade) {
-  testing::TempDir dir;
-  std::unique_ptr<RasterImage> image = CreateRasterImage(1, 1);
-  EXPECT_FALSE(WriteBmpFile(dir.Path("no-such-folder/out.bmp").c_str(), *image));
-  EXPECT_FALSE(WriteBmpFile(dir.path().c_str(), *image)) << "a folder";
 }
 
 }  // namespace

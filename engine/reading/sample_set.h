@@ -17,8 +17,6 @@
 
 namespace plotmere {
 
-struct RasterImage;
-
 /// The largest picture side in pixels; the batch refuses anything wider or
 /// higher before an image is created, and grid text has at most this many
 /// grid lines on an axis.
@@ -82,8 +80,6 @@ struct SampleSet {
   int32_t maxValue = 0;
   /// Number of records read.
   int32_t count = 0;
-  /// The picture of the current file, while the batch renders it.
-  RasterImage* image = nullptr;
   /// True in three-channel mode. Set by the mode choice.
   bool threeChannel = false;
 
