@@ -11,7 +11,10 @@
 #          readers), locales, and for the Windows side MinGW-w64 (32-bit
 #          and 64-bit) with its zlib, Wine (32-bit and 64-bit) with its own
 #          fonts, Xvfb, ImageMagick and a Japanese font with Latin letters
-#          too (the window's prompt mixes both).
+#          too (the window's prompt mixes both); and for the tests of the
+#          installation man-db and groff (the manual page), dpkg-dev
+#          (dpkg-shlibdeps computes the .deb's dependencies) and
+#          bash-completion.
 #
 # Usage: scripts/install-deps.sh [build|test]   (default: test)
 # Safe to run again: it installs only what is missing.
@@ -26,6 +29,7 @@ test_packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
   wine wine32:i386 wine64 xvfb xdotool imagemagick python3-pil locales
   x11-utils fonts-ipafont-gothic fonts-wine strace
+  man-db groff-base dpkg-dev bash-completion
 )
 # The build group comes without Debian's recommended extras (make, manual
 # pages ...): a sixth less to fetch, and none of it is used.
