@@ -24,6 +24,7 @@
 
 #include "engine/reading/record_parser.h"
 #include "engine/reading/sample_set.h"
+#include "platform/decimal.h"
 
 namespace plotmere {
 
@@ -44,7 +45,8 @@ bool AllocateSampleArrays(SampleSet* set, int32_t capacity) {
   for (double*& values : set->values) {
     values = static_cast<double*>(calloc(n, sizeof(double)));
   }
-  set->blockBuffer = static_cast<char*>(malloc(kReadBlockSize + kReadBlockSlack));
+  set->blockBuffer =
+      static_cast<char*>(malloc(kReadBlockSize + kReadBlockSlack));
   if (set->xs == nullptr || set->ys == nullptr || set->values[0] == nullptr ||
       set->values[1] == nullptr || set->values[2] == nullptr ||
       set->blockBuffer == nullptr) {
@@ -104,15 +106,13 @@ void StoreBounds(const SampleBounds& bounds, int32_t count, SampleSet* set) {
 namespace {
 
 // The nearest double to `text`, which holds `digits` decimal digits and then
-// "e" and an exponent: from_chars rounds correctly; where the nearest
+// "e" and an exponent: NearestDouble rounds correctly; where the nearest
 // double is infinity or 0 it reports that instead, and which one the size
 // tells, the first digit standing at 10^(digits + exponent - 1).
 double FromText(const char* text, const char* end, int64_t digits,
                 int64_t exponent) {
   double value = 0;
-  const std::from_chars_result r =
-      std::from_chars(text, end, value, std::chars_format::general);
-  if (r.ec == std::errc::result_out_of_range) {
+  if (!NearestDouble(text, end, &value)) {
     return digits + exponent > 0 ? HUGE_VAL : 0.0;
   }
   return value;
@@ -161,8 +161,9 @@ constexpr size_t kDefaultBlockSize = kReadBlockSize;
 constexpr int64_t kProgressBytes = int64_t{64} * 1024;
 // The most bytes the parser looks ahead of its cursor (PeekAhead(2)).
 constexpr size_t kLookahead = 2;
-static_assert(kReadBlockSlack >= kLookahead + 1,
-              "a block buffer holds the bytes kept from before, a block and a NUL");
+static_assert(
+    kReadBlockSlack >= kLookahead + 1,
+    "a block buffer holds the bytes kept from before, a block and a NUL");
 
 bool ReadFailed(FILE* file) { return ferror(file) != 0; }
 
@@ -262,8 +263,8 @@ class BlockSource {
   FILE* file_;
   size_t blockSize_;
   char* buffer_;
-  char* p_;    // the cursor
-  char* end_;  // the end of the data in the buffer
+  char* p_;                   // the cursor
+  char* end_;                 // the end of the data in the buffer
   int64_t bufferOffset_ = 0;  // file offset of buffer_[0]
   bool eof_ = false;          // nothing more comes from the file
   bool failed_ = false;       // the stream reported a read error
@@ -344,7 +345,8 @@ void ReadRecords(BlockSource& source, SampleSet* set, ReadProgress* progress,
     // where they stop.
     char* p = source.cursor();
     while (i < capacity) {
-      char* const next = const_cast<char*>(ParseCommonLine<kValueCount>(p, &fields));
+      char* const next =
+          const_cast<char*>(ParseCommonLine<kValueCount>(p, &fields));
       if (next == nullptr) break;
       p = next;
       keep();
@@ -369,8 +371,8 @@ void ReadRecords(BlockSource& source, SampleSet* set, ReadProgress* progress,
         *firstDropOffset = start;
         set->firstDropReason = why;
       }
-      set->gridTextSeen |= why == DropReason::kNoComma ||
-                           why == DropReason::kCoordinateFraction;
+      set->gridTextSeen |=
+          why == DropReason::kNoComma || why == DropReason::kCoordinateFraction;
       if (!source.SkipPastLineFeed()) break;
       continue;
     }
