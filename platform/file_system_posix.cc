@@ -41,8 +41,8 @@ std::string ErrorText(int error) { return strerror(error); }
 // end it by default: they remove our temporary files first. (SIGXFSZ is
 // ignored instead; the faults of the program itself are left alone.)
 constexpr int kExitSignals[] = {
-    SIGHUP,    SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
-    SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE,
+    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+    SIGPROF, SIGXCPU, SIGPIPE,
 #ifdef SIGIO
     SIGIO,  // SIGPOLL
 #endif
@@ -112,8 +112,7 @@ void Unregister(const std::string& name) {
 
 class PosixWritableFile : public WritableFile {
  public:
-  PosixWritableFile(int fd, std::string name)
-      : fd_(fd), name_(std::move(name)) {}
+  PosixWritableFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
   ~PosixWritableFile() override {
     if (fd_ >= 0) close(fd_);
   }
@@ -207,17 +206,17 @@ class PosixFileSystem : public FileSystem {
                                                 std::string* error) override {
     // A replaced picture keeps who may read it; a new one gets the umask's.
     struct stat st;
-    const bool keepMode = stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const bool keepMode =
+        stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     const size_t offset = FileNameOffset(target);
     // From a random start on, name after name: every name is tried once.
     const uint64_t start = NextRandom(&random_);
     for (uint64_t attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-      std::string name =
-          TemporaryNameCandidate(target, offset, start + attempt);
+      std::string name = TemporaryNameCandidate(target, offset, start + attempt);
       SignalsBlocked blocked;
-      const int fd =
-          open(name.c_str(),
-               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      const int fd = open(name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0666);
       if (fd < 0) {
         if (errno == EEXIST || errno == ELOOP || errno == EINTR) continue;
         *error = ErrorText(errno);

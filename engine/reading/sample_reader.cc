@@ -45,8 +45,7 @@ bool AllocateSampleArrays(SampleSet* set, int32_t capacity) {
   for (double*& values : set->values) {
     values = static_cast<double*>(calloc(n, sizeof(double)));
   }
-  set->blockBuffer =
-      static_cast<char*>(malloc(kReadBlockSize + kReadBlockSlack));
+  set->blockBuffer = static_cast<char*>(malloc(kReadBlockSize + kReadBlockSlack));
   if (set->xs == nullptr || set->ys == nullptr || set->values[0] == nullptr ||
       set->values[1] == nullptr || set->values[2] == nullptr ||
       set->blockBuffer == nullptr) {
@@ -161,9 +160,8 @@ constexpr size_t kDefaultBlockSize = kReadBlockSize;
 constexpr int64_t kProgressBytes = int64_t{64} * 1024;
 // The most bytes the parser looks ahead of its cursor (PeekAhead(2)).
 constexpr size_t kLookahead = 2;
-static_assert(
-    kReadBlockSlack >= kLookahead + 1,
-    "a block buffer holds the bytes kept from before, a block and a NUL");
+static_assert(kReadBlockSlack >= kLookahead + 1,
+              "a block buffer holds the bytes kept from before, a block and a NUL");
 
 bool ReadFailed(FILE* file) { return ferror(file) != 0; }
 
@@ -263,8 +261,8 @@ class BlockSource {
   FILE* file_;
   size_t blockSize_;
   char* buffer_;
-  char* p_;                   // the cursor
-  char* end_;                 // the end of the data in the buffer
+  char* p_;    // the cursor
+  char* end_;  // the end of the data in the buffer
   int64_t bufferOffset_ = 0;  // file offset of buffer_[0]
   bool eof_ = false;          // nothing more comes from the file
   bool failed_ = false;       // the stream reported a read error
@@ -339,14 +337,14 @@ void ReadRecords(BlockSource& source, SampleSet* set, ReadProgress* progress,
     ++i;
   };
 
+  // keep() moves i on, which the infinite-loop check does not see.
   const int32_t capacity = set->capacity;
-  while (i < capacity) {
+  while (i < capacity) {  // NOLINT(bugprone-infinite-loop)
     // Lines of the common shape first; the general parser takes the line
     // where they stop.
     char* p = source.cursor();
-    while (i < capacity) {
-      char* const next =
-          const_cast<char*>(ParseCommonLine<kValueCount>(p, &fields));
+    while (i < capacity) {  // NOLINT(bugprone-infinite-loop)
+      char* const next = const_cast<char*>(ParseCommonLine<kValueCount>(p, &fields));
       if (next == nullptr) break;
       p = next;
       keep();
@@ -371,8 +369,8 @@ void ReadRecords(BlockSource& source, SampleSet* set, ReadProgress* progress,
         *firstDropOffset = start;
         set->firstDropReason = why;
       }
-      set->gridTextSeen |=
-          why == DropReason::kNoComma || why == DropReason::kCoordinateFraction;
+      set->gridTextSeen |= why == DropReason::kNoComma ||
+                           why == DropReason::kCoordinateFraction;
       if (!source.SkipPastLineFeed()) break;
       continue;
     }
