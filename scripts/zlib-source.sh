@@ -17,15 +17,15 @@ trap 'rm -rf "$work"' EXIT
 # The version of the installed zlib1g, so that the page deflates as the
 # Linux build does.
 version=$(dpkg-query -W -f='${source:Version}\n' zlib1g 2>/dev/null | head -1 || true)
-spec=zlib${version:+=$version}
+wanted=zlib${version:+=$version}
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
 # Not every mirror keeps the source of each security update: then the
 # release's own, whose deflate is the same (the updates so far were to
 # minizip and the build).
-if ! (cd "$work" && { apt-get source -q "$spec" >apt.log 2>&1 ||
+if ! (cd "$work" && { apt-get source -q "$wanted" >apt.log 2>&1 ||
                       apt-get source -q "zlib/$codename" >>apt.log 2>&1; }); then
   cat "$work/apt.log" >&2
-  echo "$0: cannot get $spec's sources: run scripts/install-deps.sh test" \
+  echo "$0: cannot get $wanted's sources: run scripts/install-deps.sh test" \
        "(it adds Debian's source archive to apt's sources)" >&2
   exit 1
 fi
