@@ -11,6 +11,7 @@
 
 #include "cli/arguments.h"
 #include "cli/messages.h"
+#include "cli/notes.h"
 #include "engine/batch/batch_run.h"
 #include "platform/file_system.h"
 #include "platform/terminal.h"
@@ -102,39 +103,13 @@ class TerminalPrompter : public Prompter {
   Overwrite overwrite_;
 };
 
-// Why the reader dropped a line, in words that follow "the first here: ".
-const char* DropReasonText(DropReason reason) {
-  switch (reason) {
-    case DropReason::kCoordinateNotInteger:
-      return _("x or y is not an integer");
-    case DropReason::kCoordinateFraction:
-      return _("x or y has a fraction");
-    case DropReason::kCoordinateOutOfRange:
-      return _("x or y is beyond the 32-bit range");
-    case DropReason::kCoordinateNotNumber:
-      return _("x or y is not a number");
-    case DropReason::kValueNotNumber:
-      return _("a value is not a number");
-    case DropReason::kNoComma:
-      return _("no comma after a number");
-    case DropReason::kTooFewFields:
-      return _("too few fields");
-    case DropReason::kTooManyFields:
-      return _("too many fields");
-    case DropReason::kNone:
-      break;
-  }
-  return "?";
-}
-
 // The front end's own notes on what the batch did.
 class CliListener : public BatchListener {
  public:
   CliListener(size_t total, const ConvertOptions& options)
       : total_(total),
-        input_(options.input),
-        showProgress_(total > 1 && StandardErrorIsTerminal()),
-        colourMapped_(options.colourMap != ColourMap::kGrey) {}
+        options_(options),
+        showProgress_(total > 1 && StandardErrorIsTerminal()) {}
 
   bool anyWriteFailed() const { return anyWriteFailed_; }
 
@@ -147,35 +122,7 @@ class CliListener : public BatchListener {
   }
 
   void FileRead(const std::string& path, const SampleSet& set) override {
-    if (set.droppedLines > 0) {
-      const auto n = static_cast<unsigned long long>(set.droppedLines);
-      Note(Format(
-          TrPlural("%s:%lld: %llu line without a valid record skipped "
-                   "(the first here: %s)",
-                   "%s:%lld: %llu lines without a valid record skipped "
-                   "(the first here: %s)",
-                   n),
-          path.c_str(), static_cast<long long>(set.firstDroppedLine), n,
-          DropReasonText(set.firstDropReason)));
-    }
-    // A file without records still gets its picture of one black pixel,
-    // but never in silence; lines that look like grid text point to --xyz.
-    if (set.count == 0) {
-      Note(input_ == InputKind::kStrict && set.gridTextSeen
-               ? Format(_("%s: no records read; the lines look like grid "
-                          "text (try --xyz)"),
-                        path.c_str())
-               : Format(_("%s: no records read"), path.c_str()));
-    }
-    if (set.moreRecords) {
-      Note(Format(_("%s: more than %d records; only the first %d were read"),
-                  path.c_str(), kSampleCapacity, kSampleCapacity));
-    }
-    if (set.threeChannel && colourMapped_) {
-      Note(Format(_("%s: three channels keep their own colours; the colour "
-                    "map is for single values"),
-                  path.c_str()));
-    }
+    for (const std::string& note : ReadNotes(path, set, options_)) Note(note);
   }
 
   void PictureDone(const std::string&, PictureOutcome outcome) override {
@@ -184,10 +131,9 @@ class CliListener : public BatchListener {
 
  private:
   size_t total_;
-  InputKind input_;
+  const ConvertOptions& options_;
   size_t index_ = 0;
   bool showProgress_;
-  bool colourMapped_;
   bool anyWriteFailed_ = false;
 };
 
@@ -210,9 +156,8 @@ int Run(int argc, char** argv) {
   RemoveTemporaryFilesOnSignals();
   TerminalPrompter prompter(arguments.overwrite);
   CliListener listener(arguments.files.size(), arguments.options);
-  const bool completed =
-      ConvertFiles(arguments.files, arguments.options, SystemFileSystem(),
-                   prompter, &listener);
+  const bool completed = ConvertFiles(arguments.files, arguments.options,
+                                      SystemFileSystem(), prompter, &listener);
   return completed && !listener.anyWriteFailed() ? 0 : 1;
 }
 

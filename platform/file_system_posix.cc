@@ -169,11 +169,14 @@ int RenameNoReplace(const char* from, const char* to) {
     unlink(from);
     return 0;
   }
+  // The file is new and has one link, so EMLINK (too many links) comes
+  // only from a file system that keeps no second one: Emscripten's.
   if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP &&
-      errno != ENOSYS) {
+      errno != ENOSYS && errno != EMLINK) {
     return -1;  // EEXIST among them
   }
-  // No links either (FAT through FUSE, say).
+  // No links either (FAT through FUSE, say, or a WebAssembly module's
+  // files in memory).
   struct stat st;
   if (lstat(to, &st) == 0) {
     errno = EEXIST;

@@ -3,8 +3,10 @@
 
 #include <stdio.h>
 
+#include <filesystem>
 #include <memory>
 #include <new>
+#include <system_error>
 
 #include "engine/batch/page_preparer.h"
 #include "engine/picture/png_writer.h"
@@ -354,13 +356,22 @@ bool ConvertFile(const std::string& path, const ConvertOptions& options,
   return false;
 }
 
+// The size of the file `path` in bytes, or -1 when it cannot be had (the
+// reader then finds out why).
+int64_t FileBytes(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? -1 : static_cast<int64_t>(size);
+}
+
 }  // namespace
 
 bool ConvertFiles(const std::vector<std::string>& paths,
                   const ConvertOptions& options, FileSystem& fileSystem,
                   Prompter& prompter, BatchListener* listener) {
+  const bool perFile = options.arraySizing == ArraySizing::kPerFile;
   SampleArrays arrays;
-  if (!arrays.Allocate()) {
+  if (!perFile && !arrays.Allocate()) {
     prompter.ShowFailure({FailureReason::kNoMemory, "", ""});
     return false;
   }
@@ -368,6 +379,10 @@ bool ConvertFiles(const std::vector<std::string>& paths,
   // a second core; gone before the arrays are.
   PagePreparer preparer;
   for (const std::string& path : paths) {
+    if (perFile && !arrays.Allocate(RecordsBound(FileBytes(path)))) {
+      prompter.ShowFailure({FailureReason::kNoMemory, "", ""});
+      return false;
+    }
     if (!ConvertFile(path, options, fileSystem, prompter, listener,
                      &arrays.set(), &preparer)) {
       return false;

@@ -39,6 +39,18 @@ enum class InputKind {
   kXyz,     ///< grid text: any separator, decimal coordinates (xyz_reader.h)
 };
 
+/// How the batch has its sample arrays.
+enum class ArraySizing {
+  /// Once, for the most records any file may hold (kSampleCapacity). Where
+  /// the system commits memory only as it is first written, the pages no
+  /// record reaches cost nothing.
+  kOnceForAll,
+  /// For each file anew, for the most records its size allows
+  /// (RecordsBound): where memory costs as soon as it is had, as a
+  /// WebAssembly module's does. The records, notes and pictures are the same.
+  kPerFile,
+};
+
 /// What may vary from one run to the next. The defaults give today's
 /// pictures byte for byte: strict data files, grey BMP files beside them,
 /// black where no record lands.
@@ -58,6 +70,7 @@ struct ConvertOptions {
   /// existence is not checked here: a picture that cannot be written there
   /// fails as any other (kCannotWrite).
   std::string outputFolder;
+  ArraySizing arraySizing = ArraySizing::kOnceForAll;
 };
 
 /// Why a file could not be converted.
@@ -129,8 +142,9 @@ class BatchListener {
 /// Returns true when the end of the list was reached (pictures written, or
 /// kept on No, or not writable after their failure was shown), false when
 /// the batch stopped on a failure after showing it. The sample arrays are
-/// allocated once for the batch, also for an empty list, and released on
-/// every way out.
+/// allocated once for the batch, also for an empty list, or with
+/// ArraySizing::kPerFile before each file, and released on every way out;
+/// no memory for them is told as kNoMemory without a path.
 bool ConvertFiles(const std::vector<std::string>& paths,
                   const ConvertOptions& options, FileSystem& fileSystem,
                   Prompter& prompter, BatchListener* listener = nullptr);

@@ -326,5 +326,69 @@ TEST_F(BatchRunTest, GridTextReadStrictly) {
   EXPECT_EQ(Contents(grid + ".bmp").size(), 30u);
 }
 
+// Arrays sized to each file hold every record the file can have: the same
+// records, notes and pictures as arrays of the full capacity, on the
+// densest files of both formats and on those whose last line is no record.
+TEST_F(BatchRunTest, ArraysSizedToTheFileReadAsTheFullOnes) {
+  std::string dense;
+  for (int i = 0; i < 1000; ++i) dense += std::to_string(i % 10) + ",0,1\n";
+  std::string denseGrid;
+  for (int i = 0; i < 1000; ++i) denseGrid += std::to_string(i % 10) + " 0 1\r";
+  static const struct {
+    std::string text;
+    InputKind input;
+    const char* why;
+  } kCases[] = {
+      {dense, InputKind::kStrict, "six bytes a record"},
+      {dense.substr(0, dense.size() - 1), InputKind::kStrict, "no last line end"},
+      {"0,0,1 1,0,2 2,0,3", InputKind::kStrict, "records sharing a line"},
+      {"0,0,0\nabc", InputKind::kStrict, "a last line without a record"},
+      {"1,1,1,1,1\n2,0,255,0,0", InputKind::kStrict, "three channels"},
+      {"", InputKind::kStrict, "an empty file"},
+      {denseGrid, InputKind::kXyz, "grid text, lone CRs"},
+      {"0 0 1\n1 0 2\n# note\nx", InputKind::kXyz, "grid text, a last line no record"},
+  };
+  int n = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const std::string path = Data("sized" + std::to_string(n++) + ".txt", c.text);
+    ConvertOptions options;
+    options.input = c.input;
+    options.normalize = true;
+    RecordingListener full;
+    ASSERT_TRUE(ConvertFiles({path}, options, files_, prompter_, &full));
+    const std::string fullPicture = Contents(path + ".bmp");
+    std::filesystem::remove(path + ".bmp");
+    options.arraySizing = ArraySizing::kPerFile;
+    RecordingListener sized;
+    ASSERT_TRUE(ConvertFiles({path}, options, files_, prompter_, &sized));
+    EXPECT_EQ(Contents(path + ".bmp"), fullPicture);
+    ASSERT_EQ(sized.sets.size(), 1u);
+    ASSERT_EQ(full.sets.size(), 1u);
+    const SampleSet& a = full.sets[0];
+    const SampleSet& b = sized.sets[0];
+    EXPECT_EQ(a.capacity, kSampleCapacity);
+    EXPECT_EQ(b.capacity, RecordsBound(static_cast<int64_t>(c.text.size())));
+    EXPECT_LT(b.count, b.capacity) << "never up to the arrays' end";
+    EXPECT_EQ(b.count, a.count);
+    EXPECT_EQ(b.moreRecords, a.moreRecords);
+    EXPECT_EQ(b.droppedLines, a.droppedLines);
+    EXPECT_EQ(b.firstDroppedLine, a.firstDroppedLine);
+    EXPECT_EQ(b.width, a.width);
+    EXPECT_EQ(b.height, a.height);
+    EXPECT_EQ(b.threeChannel, a.threeChannel);
+  }
+  EXPECT_TRUE(prompter_.failures.empty());
+}
+
+TEST(RecordsBound, AboveWhatTheSizeHoldsUpToTheCapacity) {
+  EXPECT_EQ(RecordsBound(-1), kSampleCapacity) << "size unknown";
+  EXPECT_EQ(RecordsBound(0), 2);
+  EXPECT_EQ(RecordsBound(5), 2) << "one record, no line end";
+  EXPECT_EQ(RecordsBound(11), 3) << "two records";
+  EXPECT_EQ(RecordsBound(int64_t{6} * kSampleCapacity - 12), kSampleCapacity);
+  EXPECT_EQ(RecordsBound(INT64_MAX), kSampleCapacity);
+}
+
 }  // namespace
 }  // namespace plotmere

@@ -101,6 +101,7 @@ class PagePreparer : public ReadObserver {
   size_t elementSizes_[5] = {};
   int64_t prepared_[5] = {};
   int arrayCount_ = 0;
+  int64_t capacity_ = 0;  // entries in each array
   int64_t fileSize_ = 0;
   int64_t minRecordBytes_ = 6;
   int64_t readerRecords_ = 0;

@@ -24,13 +24,22 @@
 
 #include "engine/reading/record_parser.h"
 #include "engine/reading/sample_set.h"
+#include "platform/decimal.h"
 
 namespace plotmere {
 
-bool AllocateSampleArrays(SampleSet* set) {
+int32_t RecordsBound(int64_t fileBytes) {
+  if (fileBytes < 0) return kSampleCapacity;
+  // n records take at least 6 n - 1 bytes: n <= (bytes + 1) / 6, and one
+  // more entry than that keeps the reader off the arrays' end.
+  return static_cast<int32_t>(
+      std::min<int64_t>(fileBytes / 6 + 2, kSampleCapacity));
+}
+
+bool AllocateSampleArrays(SampleSet* set, int32_t capacity) {
   // calloc: the fresh pages of a block this size come zeroed from the
   // operating system, so asking for zeros costs nothing extra.
-  const size_t n = kSampleCapacity;
+  const size_t n = static_cast<size_t>(capacity);
   set->xs = static_cast<int32_t*>(calloc(n, sizeof(int32_t)));
   set->ys = static_cast<int32_t*>(calloc(n, sizeof(int32_t)));
   for (double*& values : set->values) {
@@ -43,6 +52,7 @@ bool AllocateSampleArrays(SampleSet* set) {
     FreeSampleArrays(set);
     return false;
   }
+  set->capacity = capacity;
   return true;
 }
 
@@ -57,6 +67,7 @@ void FreeSampleArrays(SampleSet* set) {
   }
   free(set->blockBuffer);
   set->blockBuffer = nullptr;
+  set->capacity = 0;
 }
 
 void ResetForFile(SampleSet* set, FILE* file) {
@@ -94,15 +105,13 @@ void StoreBounds(const SampleBounds& bounds, int32_t count, SampleSet* set) {
 namespace {
 
 // The nearest double to `text`, which holds `digits` decimal digits and then
-// "e" and an exponent: from_chars rounds correctly; where the nearest
+// "e" and an exponent: NearestDouble rounds correctly; where the nearest
 // double is infinity or 0 it reports that instead, and which one the size
 // tells, the first digit standing at 10^(digits + exponent - 1).
 double FromText(const char* text, const char* end, int64_t digits,
                 int64_t exponent) {
   double value = 0;
-  const std::from_chars_result r =
-      std::from_chars(text, end, value, std::chars_format::general);
-  if (r.ec == std::errc::result_out_of_range) {
+  if (!NearestDouble(text, end, &value)) {
     return digits + exponent > 0 ? HUGE_VAL : 0.0;
   }
   return value;
@@ -328,18 +337,20 @@ void ReadRecords(BlockSource& source, SampleSet* set, ReadProgress* progress,
     ++i;
   };
 
-  while (i < kSampleCapacity) {
+  // keep() moves i on, which the infinite-loop check does not see.
+  const int32_t capacity = set->capacity;
+  while (i < capacity) {  // NOLINT(bugprone-infinite-loop)
     // Lines of the common shape first; the general parser takes the line
     // where they stop.
     char* p = source.cursor();
-    while (i < kSampleCapacity) {
+    while (i < capacity) {  // NOLINT(bugprone-infinite-loop)
       char* const next = const_cast<char*>(ParseCommonLine<kValueCount>(p, &fields));
       if (next == nullptr) break;
       p = next;
       keep();
     }
     source.set_cursor(p);
-    if (i == kSampleCapacity) break;
+    if (i == capacity) break;
     // Where the common shape stops: at a block's end, or at a line of
     // another shape.
     if (progress != nullptr && source.OffsetOf(p) >= nextReport) {
@@ -398,7 +409,7 @@ bool ReadSamples(SampleSet* set, size_t blockSize, ReadProgress* progress) {
   }
   // Anything but whitespace after the last record the capacity allowed
   // means records were left unread.
-  if (set->count == kSampleCapacity) set->moreRecords = source.SkipSpace();
+  if (set->count == set->capacity) set->moreRecords = source.SkipSpace();
   if (source.failed()) return false;
   if (firstDropOffset >= 0) {
     set->firstDroppedLine = LineOfOffset(set->file, firstDropOffset);

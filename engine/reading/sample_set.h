@@ -22,9 +22,20 @@ namespace plotmere {
 /// grid lines on an axis.
 constexpr int32_t kMaxPictureSide = 4096;
 
-/// Length of each of the five sample arrays: the most records read from one
-/// data file. Records after these are not read.
+/// The most records read from one data file: the length of each of the
+/// five sample arrays, unless they are sized to the file (RecordsBound).
+/// Records after these are not read.
 constexpr int32_t kSampleCapacity = 1 << 24;
+
+/// A length for the sample arrays that is more than a data file of
+/// `fileBytes` bytes can fill, strict format or grid text, capped at
+/// kSampleCapacity. Every record takes at least three numbers and two
+/// separators, and all but the last a line end or blank after them: six
+/// bytes. With it a reader never reaches the arrays' end before the file's,
+/// unless the cap itself is reached, so its records and notes are those it
+/// reads into arrays of kSampleCapacity. A negative size (unknown) gives
+/// kSampleCapacity.
+int32_t RecordsBound(int64_t fileBytes);
 
 /// The reader reads its file in blocks of this many bytes.
 constexpr size_t kReadBlockSize = size_t{1} << 20;
@@ -52,6 +63,9 @@ enum class DropReason : uint8_t {
 struct SampleSet {
   /// The open data file. Set by the batch before the mode choice.
   FILE* file = nullptr;
+  /// Entries in each of the five arrays: the most records the readers read
+  /// (AllocateSampleArrays sets it).
+  int32_t capacity = 0;
   /// x and y of record i at entry i (from the grid text reader, its column
   /// and row: xyz_reader.h). Entries at and above `count` hold what an
   /// earlier file or the zero fill left there.
@@ -119,13 +133,14 @@ struct SampleBounds {
 /// maxValue is left as it was.
 void StoreBounds(const SampleBounds& bounds, int32_t count, SampleSet* set);
 
-/// Allocates the five arrays of kSampleCapacity entries, zero-filled, and
-/// the reader's block buffer. On success returns true. On failure returns
-/// false and leaves every array null (nothing stays allocated).
-bool AllocateSampleArrays(SampleSet* set);
+/// Allocates the five arrays of `capacity` entries (1 ... kSampleCapacity),
+/// zero-filled, and the reader's block buffer, and sets set->capacity. On
+/// success returns true. On failure returns false and leaves every array
+/// null (nothing stays allocated).
+bool AllocateSampleArrays(SampleSet* set, int32_t capacity = kSampleCapacity);
 
-/// Releases the five arrays and the block buffer and sets them to null.
-/// Safe on null arrays.
+/// Releases the five arrays and the block buffer and sets them to null, and
+/// the capacity to 0. Safe on null arrays.
 void FreeSampleArrays(SampleSet* set);
 
 /// Resets the per-file fields before a new file: `file` = file; width,
@@ -209,8 +224,12 @@ class SampleArrays {
   SampleArrays(const SampleArrays&) = delete;
   SampleArrays& operator=(const SampleArrays&) = delete;
 
-  /// AllocateSampleArrays on the set. On failure returns false.
-  bool Allocate() { return AllocateSampleArrays(&set_); }
+  /// AllocateSampleArrays on the set, releasing any arrays it had first.
+  /// On failure returns false.
+  bool Allocate(int32_t capacity = kSampleCapacity) {
+    FreeSampleArrays(&set_);
+    return AllocateSampleArrays(&set_, capacity);
+  }
   SampleSet& set() { return set_; }
 
  private:

@@ -513,7 +513,7 @@ void ApplyHeader(std::string_view header, TextLayout* layout) {
 }
 
 ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine) {
-  return ReadXyz(set, offGridLine, kSampleCapacity);
+  return ReadXyz(set, offGridLine, set->capacity);
 }
 
 ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine, int32_t capacity) {

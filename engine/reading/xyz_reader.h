@@ -118,7 +118,8 @@ void ApplyHeader(std::string_view header, TextLayout* layout);
 /// record more than kGridTolerance of a step off its grid line.
 ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine);
 
-/// ReadXyz, reading at most `capacity` records (1 ... kSampleCapacity).
+/// ReadXyz, reading at most `capacity` records (1 ... set->capacity; the
+/// one above reads set->capacity).
 /// Tests use a small capacity to reach it with a few lines.
 ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine, int32_t capacity);
 
