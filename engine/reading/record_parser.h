@@ -19,6 +19,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "engine/reading/block_source.h"  // Span
 #include "engine/reading/sample_set.h"
 
 namespace plotmere {
@@ -184,14 +185,8 @@ constexpr int64_t kExponentLimit = 100000000;
 template <int kValueCount>
 inline const char* ParseCommonLine(const char* p, Fields* fields);
 
-/// A piece of the data in a buffer: [p, end), with a NUL byte at *end.
-struct Span {
-  char* p;
-  char* end;
-};
-
 /// Where ParseRecord gets its bytes: a buffer of data that arrives in
-/// pieces. The type must provide
+/// pieces (BlockSource, block_source.h). The type must provide
 ///   char* cursor();                  where parsing stands in the buffer
 ///   char* end();                     the end of the data in the buffer
 ///   void set_cursor(char* p);        moves the cursor

@@ -1,5 +1,5 @@
-// The grid text reader. It reads line by line through a block buffer of its
-// own, splits each line into fields and reads the numbers as the strict
+// The grid text reader. It reads line by line through the block source
+// (block_source.h), splits each line into fields and reads the numbers as the strict
 // reader does (record_parser.h), the same in every locale. The distinct
 // coordinates of each axis are kept in a hash table (coordinate_table.h), and
 // each record holds only their numbers; once the file is read, the grid lines
@@ -9,7 +9,6 @@
 // memory beyond the arrays the strict reader fills.
 #include "engine/reading/xyz_reader.h"
 
-#include <errno.h>
 #include <math.h>
 #include <string.h>
 
@@ -17,6 +16,7 @@
 #include <limits>
 #include <numeric>
 
+#include "engine/reading/block_source.h"
 #include "engine/reading/coordinate_table.h"
 #include "engine/reading/grid_lines.h"
 #include "engine/reading/record_parser.h"
@@ -25,10 +25,11 @@ namespace plotmere {
 
 namespace {
 
-constexpr char kCtrlZ = 0x1A;
-constexpr size_t kBlockSize = 1 << 20;
-// A longer line is no record of grid text; it is dropped unread.
-constexpr size_t kMaxLineLength = size_t{64} * 1024;
+// A line this long without its end is no record of grid text; it is
+// dropped unread. The block source keeps at most this much of a block.
+constexpr size_t kMaxLineLength = kMaxKeptBytes;
+// How often the reader tells its progress, in bytes read.
+constexpr int64_t kProgressBytes = int64_t{64} * 1024;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -60,16 +61,15 @@ bool EqualsLowerCase(std::string_view text, std::string_view lower) {
   return true;
 }
 
-// The lines of a stream in binary mode: a line ends at LF, CR LF or a lone
-// CR (classic Mac OS text), a Ctrl-Z byte ends the data, as Windows text
-// mode reads it. A UTF-8 byte-order mark at the start is skipped. The next
-// LF and the next CR are each searched for once per block, not once per
-// line, so that a file of one kind of line end is not scanned over and
-// over for the other.
+// The lines of a data file, read through the block source: a line ends at
+// LF, CR LF or a lone CR (classic Mac OS text). A UTF-8 byte-order mark at
+// the start is skipped. The next LF and the next CR are each searched for
+// once per block, not once per line, so that a file of one kind of line end
+// is not scanned over and over for the other.
 class LineReader {
  public:
-  explicit LineReader(FILE* file)
-      : file_(file), buffer_(kBlockSize + kMaxLineLength) {}
+  LineReader(FILE* file, size_t blockSize, char* sharedBuffer)
+      : source_(file, blockSize, sharedBuffer) {}
 
   /// The next line, without its line end. A line longer than
   /// kMaxLineLength is skipped and given as empty with *tooLong set.
@@ -78,31 +78,30 @@ class LineReader {
     *tooLong = false;
     if (!started_) {
       started_ = true;
-      while (end_ < 3 && Refill()) {
-      }
-      if (end_ >= 3 && memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) p_ = 3;
+      source_.SkipByteOrderMark();
     }
     SkipLineFeedAfterCr();
     for (;;) {
-      char* const begin = buffer_.data() + p_;
-      const size_t stop = NextLineEnd();
-      if (stop < end_) {
-        *line = std::string_view(begin, stop - p_);
+      char* const begin = source_.cursor();
+      char* const stop = NextLineEnd();
+      if (stop < source_.end()) {
+        *line = std::string_view(begin, static_cast<size_t>(stop - begin));
         EndLineAt(stop);
         return true;
       }
-      if (eof_) {
-        if (p_ == end_) return false;
-        *line = std::string_view(begin, end_ - p_);
-        p_ = end_;
+      if (source_.ended()) {
+        if (begin == source_.end()) return false;
+        *line = std::string_view(begin, static_cast<size_t>(stop - begin));
+        source_.set_cursor(source_.end());
         ++number_;
         return true;
       }
-      if (end_ - p_ >= kMaxLineLength) {
+      if (static_cast<size_t>(source_.end() - begin) >= kMaxLineLength) {
         ++number_;
         *tooLong = true;
         *line = std::string_view();
-        SkipPastLineEnd();
+        atValid_ = false;
+        afterCr_ = source_.SkipPastEither('\n', '\r') == '\r';
         return true;
       }
       Refill();
@@ -111,95 +110,59 @@ class LineReader {
 
   /// The number of the line Next gave last, from 1.
   int64_t lineNumber() const { return number_; }
-  bool failed() const { return failed_; }
+  /// The file offset where the next line begins.
+  int64_t offset() const { return source_.OffsetOf(source_.cursor()); }
+  bool failed() const { return source_.failed(); }
 
  private:
-  // Where the next c at or after p_ is, or end_ when there is none;
-  // *at keeps the answer for the lines after.
-  size_t Find(char c, size_t* at) {
-    if (!atValid_ || *at < p_) {
-      const void* hit = memchr(buffer_.data() + p_, c, end_ - p_);
-      *at = hit == nullptr ? end_
-                           : static_cast<size_t>(static_cast<const char*>(hit) -
-                                                 buffer_.data());
+  // Where the next c at or after the cursor is, or the end of the data when
+  // there is none; *at keeps the answer for the lines after.
+  char* Find(char c, char** at) {
+    char* const p = source_.cursor();
+    if (!atValid_ || *at < p) {
+      void* hit = memchr(p, c, static_cast<size_t>(source_.end() - p));
+      *at = hit == nullptr ? source_.end() : static_cast<char*>(hit);
     }
     return *at;
   }
 
-  size_t NextLineEnd() {
-    const size_t lf = Find('\n', &lf_);
-    const size_t cr = Find('\r', &cr_);
+  char* NextLineEnd() {
+    char* const lf = Find('\n', &lf_);
+    char* const cr = Find('\r', &cr_);
     atValid_ = true;
     return std::min(lf, cr);
   }
 
   // Ends the line at the line end at `stop`: an LF, or a CR with or without
   // an LF after it (which may come only with the next block).
-  void EndLineAt(size_t stop) {
+  void EndLineAt(char* stop) {
     ++number_;
-    p_ = stop + 1;
-    afterCr_ = buffer_[stop] == '\r';
+    source_.set_cursor(stop + 1);
+    afterCr_ = *stop == '\r';
   }
 
   void SkipLineFeedAfterCr() {
     if (!afterCr_) return;
     afterCr_ = false;
-    if (p_ == end_) Refill();
-    if (p_ < end_ && buffer_[p_] == '\n') ++p_;
+    if (source_.cursor() == source_.end()) Refill();
+    char* const p = source_.cursor();
+    if (p < source_.end() && *p == '\n') source_.set_cursor(p + 1);
   }
 
-  // Keeps the bytes from p_ on and reads more after them. Returns false when
-  // nothing more came.
-  bool Refill() {
-    if (eof_) return false;
-    memmove(buffer_.data(), buffer_.data() + p_, end_ - p_);
-    end_ -= p_;
-    p_ = 0;
+  // Keeps the bytes from the cursor on and reads more after them.
+  void Refill() {
     atValid_ = false;  // the line ends found move, and new bytes come
-    lf_ = cr_ = 0;
-    const size_t want = std::min(kBlockSize, buffer_.size() - end_);
-    const size_t n = fread(buffer_.data() + end_, 1, want, file_);
-    if (n == 0) {
-      eof_ = true;
-      failed_ = ferror(file_) != 0;
-      return false;
-    }
-    char* const fresh = buffer_.data() + end_;
-    if (void* stop = memchr(fresh, kCtrlZ, n)) {
-      end_ += static_cast<size_t>(static_cast<char*>(stop) - fresh);
-      eof_ = true;
-    } else {
-      end_ += n;
-    }
-    return true;
+    source_.More();
   }
 
-  void SkipPastLineEnd() {
-    for (;;) {
-      const size_t stop = NextLineEnd();
-      if (stop < end_) {
-        p_ = stop + 1;
-        afterCr_ = buffer_[stop] == '\r';
-        return;
-      }
-      p_ = end_;
-      if (!Refill()) return;
-    }
-  }
-
-  FILE* file_;
-  std::vector<char> buffer_;
-  size_t p_ = 0;    // where the next line begins
-  size_t end_ = 0;  // the end of the data in the buffer
-  // The next LF and CR at or after p_ (end_: none before end_), valid while
-  // atValid_ and no refill came between.
-  size_t lf_ = 0;
-  size_t cr_ = 0;
+  BlockSource source_;
+  // The next LF and CR at or after the cursor (the end of the data: none
+  // before it), valid while atValid_ and no refill came between.
+  char* lf_ = nullptr;
+  char* cr_ = nullptr;
   bool atValid_ = false;
   bool afterCr_ = false;  // the last line ended at a CR: an LF may follow
   bool started_ = false;
-  bool eof_ = false;
-  bool failed_ = false;
   int64_t number_ = 0;
 };
 
@@ -512,12 +475,10 @@ void ApplyHeader(std::string_view header, TextLayout* layout) {
   for (int c = 0; c < 3; ++c) layout->valueFields[c] = others[c];
 }
 
-ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine) {
-  return ReadXyz(set, offGridLine, kSampleCapacity);
-}
-
-ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine, int32_t capacity) {
-  LineReader reader(set->file);
+ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine, int32_t capacity,
+                   size_t blockSize, ReadProgress* progress) {
+  LineReader reader(set->file, blockSize, set->blockBuffer);
+  int64_t nextReport = 0;
   CoordinateTable xTable, yTable;
   TextLayout layout;
   bool haveLayout = false;
@@ -538,6 +499,10 @@ ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine, int32_t capacity) {
   std::string_view line;
   bool tooLong = false;
   while (reader.Next(&line, &tooLong)) {
+    if (progress != nullptr && reader.offset() >= nextReport) {
+      nextReport = reader.offset() + kProgressBytes;
+      progress->ReaderAt(count, reader.offset());
+    }
     if (tooLong) {
       drop(DropReason::kTooManyFields);
       continue;
@@ -652,25 +617,6 @@ ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine, int32_t capacity) {
     set->ys[i] = row[static_cast<size_t>(set->ys[i])];
   }
   return ReadStatus::kOk;
-}
-
-ReadStatus ReadXyzFile(const std::string& path, SampleSet* set,
-                       std::string* systemError, int64_t* offGridLine) {
-  errno = 0;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    if (errno != 0) *systemError = strerror(errno);
-    return ReadStatus::kCannotOpen;
-  }
-  ResetForFile(set, file);
-  errno = 0;
-  const ReadStatus status = ReadXyz(set, offGridLine);
-  if (status == ReadStatus::kCannotRead && errno != 0) {
-    *systemError = strerror(errno);
-  }
-  fclose(file);
-  set->file = nullptr;
-  return status;
 }
 
 }  // namespace plotmere

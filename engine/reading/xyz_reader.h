@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "engine/reading/coordinate_table.h"  // kMaxDistinctCoordinates
+#include "engine/reading/data_file.h"  // ReadStatus
 #include "engine/reading/sample_set.h"
 
 namespace plotmere {
@@ -112,22 +113,19 @@ void ApplyHeader(std::string_view header, TextLayout* layout);
 /// columns and rows are then not set.
 ///
 /// REQUIRES: the arrays allocated; the per-file fields reset (ResetForFile);
-/// `set->file` open for reading in binary mode, at its start.
+/// `set->file` open for reading in binary mode, at its start. DataFile
+/// (data_file.h) sees to all that.
 /// On success returns kOk. On failure returns kCannotRead (a read error of
 /// the stream), or kOffGrid with *offGridLine the first line (1-based) of a
 /// record more than kGridTolerance of a step off its grid line.
-ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine);
-
-/// ReadXyz, reading at most `capacity` records (1 ... kSampleCapacity).
-/// Tests use a small capacity to reach it with a few lines.
-ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine, int32_t capacity);
-
-/// Opens `path` in binary mode, resets the per-file fields, reads it with
-/// ReadXyz and closes it. On failure returns kCannotOpen or kCannotRead
-/// with *systemError set where the system gave its words, or kOffGrid with
-/// *offGridLine set.
-ReadStatus ReadXyzFile(const std::string& path, SampleSet* set,
-                       std::string* systemError, int64_t* offGridLine);
+///
+/// Reads at most `capacity` records (1 ... kSampleCapacity; tests use a small
+/// one to reach it with a few lines), `blockSize` bytes at a time (0:
+/// kReadBlockSize) through the set's block buffer (block_source.h), and
+/// tells `progress` (when not null) how far it has come about every 64 KiB.
+ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine,
+                   int32_t capacity = kSampleCapacity, size_t blockSize = 0,
+                   ReadProgress* progress = nullptr);
 
 }  // namespace plotmere
 

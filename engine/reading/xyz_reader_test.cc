@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/reading/data_file.h"
 #include "engine/reading/grid_lines.h"
 #include "test_util.h"
 
@@ -197,7 +198,7 @@ TEST(ApplyHeader, NamesPickTheColumns) {
   }
 }
 
-// A grid text file read through ReadXyzFile into the shared arrays.
+// A grid text file read through DataFile into the shared arrays.
 struct GridRead {
   ReadStatus status = ReadStatus::kCannotRead;
   int64_t offGridLine = 0;
@@ -205,13 +206,17 @@ struct GridRead {
   SampleSet set;
 };
 
-GridRead ReadGrid(const std::string& text) {
+// `blockSize` bytes at a time (0: the reader's own).
+GridRead ReadGrid(const std::string& text, size_t blockSize = 0) {
   static testing::TempDir scratch;  // removed when the process ends
   const std::string path = scratch.Path("grid.txt");
   testing::WriteFile(path, text);
   GridRead r;
   SampleSet& set = testing::SharedSampleArrays();
-  r.status = ReadXyzFile(path, &set, &r.error, &r.offGridLine);
+  DataFile file(&set, InputKind::kGridText);
+  r.status = file.Open(path, &r.error);
+  if (r.status == ReadStatus::kOk) r.status = file.Read(blockSize);
+  r.offGridLine = file.offGridLine();
   r.set = set;
   return r;
 }
@@ -421,8 +426,8 @@ TEST(ReadXyz, LineLongerThanARecordCanBeIsDropped) {
 }
 
 // Line numbers count every line end, CR alone too, and a CR LF split
-// between two blocks of the reader is one line end. A file of lone CRs is
-// many lines, not one too long to read.
+// between two blocks of the reader is one line end, at every place a block
+// may end. A file of lone CRs is many lines, not one too long to read.
 TEST(ReadXyz, LinesEndingInCr) {
   static const struct {
     std::string text;
@@ -435,12 +440,17 @@ TEST(ReadXyz, LinesEndingInCr) {
       {std::string(1048575, ' ') + "\r\n0 0 1\r\nbad\r\n1 0 2\r\n", 3,
        "a CR LF across the first block's end"},
   };
+  static const size_t kBlockSizes[] = {0, 1, 2, 3, 5};
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.why);
-    const GridRead r = ReadGrid(c.text);
-    ASSERT_EQ(r.status, ReadStatus::kOk);
-    EXPECT_EQ(r.set.droppedLines, 1);
-    EXPECT_EQ(r.set.firstDroppedLine, c.droppedLine);
+    for (size_t blockSize : kBlockSizes) {
+      if (blockSize != 0 && c.text.size() > 100) continue;
+      SCOPED_TRACE(std::string(c.why) + ", blocks of " +
+                   std::to_string(blockSize));
+      const GridRead r = ReadGrid(c.text, blockSize);
+      ASSERT_EQ(r.status, ReadStatus::kOk);
+      EXPECT_EQ(r.set.droppedLines, 1);
+      EXPECT_EQ(r.set.firstDroppedLine, c.droppedLine);
+    }
   }
 
   std::string big;
@@ -528,7 +538,8 @@ TEST(ReadXyz, FileThatCannotBeOpened) {
   SampleSet& set = testing::SharedSampleArrays();
   std::string error;
   int64_t line = 0;
-  EXPECT_EQ(ReadXyzFile(dir.Path("missing.xyz"), &set, &error, &line),
+  EXPECT_EQ(ReadDataFile(dir.Path("missing.xyz"), InputKind::kGridText, &set,
+                         &error, &line),
             ReadStatus::kCannotOpen);
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(set.file, nullptr);
@@ -560,13 +571,10 @@ TEST(ReadXyz, StopsAtTheCapacity) {
     const std::string path = scratch.Path("capacity.txt");
     testing::WriteFile(path, c.text);
     SampleSet& set = testing::SharedSampleArrays();
-    FILE* file = fopen(path.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    ResetForFile(&set, file);
-    int64_t line = 0;
-    EXPECT_EQ(ReadXyz(&set, &line, 3), ReadStatus::kOk);
-    fclose(file);
-    set.file = nullptr;
+    DataFile file(&set, InputKind::kGridText);
+    std::string error;
+    ASSERT_EQ(file.Open(path, &error), ReadStatus::kOk);
+    EXPECT_EQ(file.Read(0, nullptr, 3), ReadStatus::kOk);
     EXPECT_EQ(set.count, c.count);
     EXPECT_EQ(set.moreRecords, c.more);
     EXPECT_EQ(set.width, c.width);
