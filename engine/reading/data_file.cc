@@ -4,7 +4,7 @@
 #include <errno.h>
 #include <string.h>
 
-#include "engine/reading/xyz_reader.h"
+#include "engine/reading/grid_text_reader.h"
 
 namespace plotmere {
 
@@ -55,7 +55,7 @@ ReadStatus DataFile::Read(size_t blockSize, ReadProgress* progress,
                           int32_t capacity) {
   ReadStatus status = ReadStatus::kOk;
   if (kind_ == InputKind::kGridText) {
-    status = ReadXyz(set_, &offGridLine_, capacity, blockSize, progress);
+    status = ReadGridText(set_, &offGridLine_, capacity, blockSize, progress);
   } else if (!ReadSamples(set_, blockSize, progress)) {
     status = ReadStatus::kCannotRead;
   }

@@ -286,7 +286,7 @@ std::vector<GridLines> FindGridLines(const std::vector<double>& coordinates,
             off.line.begin() + static_cast<ptrdiff_t>(low));
   // A coarse grid that holds the strays is still the file's where it puts
   // no two records on one node (a grid of two lines, one of them with
-  // jitter): the records decide (xyz_reader.cc).
+  // jitter): the records decide (grid_text_reader.cc).
   if (grids[0].status == GridLines::Status::kOk) {
     grids.insert(grids.begin(), std::move(off));
     return grids;

@@ -12,7 +12,7 @@
 // to its decimal text, as the C library's strtod gives it.
 //
 // Internal to the engine: included by sample_reader.cc and its tests, and
-// by the grid text reader for its numbers (xyz_reader.cc).
+// by the grid text reader for its numbers (grid_text_reader.cc).
 #ifndef PLOTMERE_ENGINE_READING_RECORD_PARSER_H_
 #define PLOTMERE_ENGINE_READING_RECORD_PARSER_H_
 

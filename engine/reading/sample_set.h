@@ -60,7 +60,7 @@ struct SampleSet {
   /// The open data file, while a DataFile (data_file.h) reads it.
   FILE* file = nullptr;
   /// x and y of record i at entry i (from the grid text reader, its column
-  /// and row: xyz_reader.h). Entries at and above `count` hold what an
+  /// and row: grid_text_reader.h). Entries at and above `count` hold what an
   /// earlier file or the zero fill left there.
   int32_t* xs = nullptr;
   int32_t* ys = nullptr;

@@ -22,7 +22,7 @@
 #include "engine/reading/data_file.h"
 #include "engine/reading/sample_set.h"
 #include "fuzz_arrays.h"
-#include "engine/reading/xyz_reader.h"
+#include "engine/reading/grid_text_reader.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ size_t BlockSizeFor(const uint8_t* data, size_t size) {
 }
 
 [[noreturn]] void Fail(const std::string& what) {
-  fprintf(stderr, "xyz_reader_fuzz: %s\n", what.c_str());
+  fprintf(stderr, "grid_text_reader_fuzz: %s\n", what.c_str());
   abort();
 }
 

@@ -7,7 +7,7 @@
 // between a fine grid and a coarse one where an axis allows both, and the
 // numbers become columns and rows. So a file of 16,777,216 records needs no
 // memory beyond the arrays the strict reader fills.
-#include "engine/reading/xyz_reader.h"
+#include "engine/reading/grid_text_reader.h"
 
 #include <math.h>
 #include <string.h>
@@ -475,7 +475,7 @@ void ApplyHeader(std::string_view header, TextLayout* layout) {
   for (int c = 0; c < 3; ++c) layout->valueFields[c] = others[c];
 }
 
-ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine, int32_t capacity,
+ReadStatus ReadGridText(SampleSet* set, int64_t* offGridLine, int32_t capacity,
                    size_t blockSize, ReadProgress* progress) {
   LineReader reader(set->file, blockSize, set->blockBuffer);
   int64_t nextReport = 0;

@@ -25,8 +25,8 @@
 // record beyond that: while reading, xs and ys hold the number of the
 // record's x and y among the file's distinct coordinates, which become
 // columns and rows once the grid is found.
-#ifndef PLOTMERE_ENGINE_READING_XYZ_READER_H_
-#define PLOTMERE_ENGINE_READING_XYZ_READER_H_
+#ifndef PLOTMERE_ENGINE_READING_GRID_TEXT_READER_H_
+#define PLOTMERE_ENGINE_READING_GRID_TEXT_READER_H_
 
 #include <stdint.h>
 #include <stdio.h>
@@ -123,10 +123,10 @@ void ApplyHeader(std::string_view header, TextLayout* layout);
 /// one to reach it with a few lines), `blockSize` bytes at a time (0:
 /// kReadBlockSize) through the set's block buffer (block_source.h), and
 /// tells `progress` (when not null) how far it has come about every 64 KiB.
-ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine,
+ReadStatus ReadGridText(SampleSet* set, int64_t* offGridLine,
                    int32_t capacity = kSampleCapacity, size_t blockSize = 0,
                    ReadProgress* progress = nullptr);
 
 }  // namespace plotmere
 
-#endif  // PLOTMERE_ENGINE_READING_XYZ_READER_H_
+#endif  // PLOTMERE_ENGINE_READING_GRID_TEXT_READER_H_

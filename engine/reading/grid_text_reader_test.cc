@@ -1,4 +1,4 @@
-#include "engine/reading/xyz_reader.h"
+#include "engine/reading/grid_text_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -240,7 +240,7 @@ void ExpectPixels(const SampleSet& set, const std::vector<Pixel>& expected) {
 
 // The shapes of grid text, each read to its records: pixel column and row
 // (row 0 the smallest y), values, and the picture's size.
-TEST(ReadXyz, ShapesOfGridText) {
+TEST(ReadGridText, ShapesOfGridText) {
   static const struct Case {
     std::string text;
     std::vector<Pixel> pixels;
@@ -320,7 +320,7 @@ TEST(ReadXyz, ShapesOfGridText) {
 // Where one axis allows a fine grid and a coarse one, the records decide:
 // jitter never puts two records of one row on two of its coordinates, lines
 // that stand close together do.
-TEST(ReadXyz, FineOrCoarseGridByTheRecords) {
+TEST(ReadGridText, FineOrCoarseGridByTheRecords) {
   const GridRead jitter = ReadGrid(
       "440690 3751320 1\n440749.969 3751320 2\n440809.969 3751320 3\n"
       "440690 3751380 4\n440750 3751380 5\n440810 3751380 6\n");
@@ -342,7 +342,7 @@ TEST(ReadXyz, FineOrCoarseGridByTheRecords) {
 // where its records fill the picture without sharing a node (a column with
 // jitter beside another), a stray record where one stands there alone or
 // the grid that holds it puts the rest on one line.
-TEST(ReadXyz, StraysOrALineOfTheGridByTheRecords) {
+TEST(ReadGridText, StraysOrALineOfTheGridByTheRecords) {
   std::string jittered;
   for (int row = 0; row < 7; ++row) {
     jittered += "0.00" + std::to_string(row) + " " + std::to_string(10 * row) +
@@ -374,7 +374,7 @@ TEST(ReadXyz, StraysOrALineOfTheGridByTheRecords) {
 }
 
 // The value range as the fill needs it, the same as the strict reader's.
-TEST(ReadXyz, ValueRange) {
+TEST(ReadGridText, ValueRange) {
   const GridRead r = ReadGrid("0 0 -4900.7\n1 0 -10\n2 0 12.9\n3 0 nan\n");
   ASSERT_EQ(r.status, ReadStatus::kOk);
   EXPECT_EQ(r.set.minValue, -4900);
@@ -382,7 +382,7 @@ TEST(ReadXyz, ValueRange) {
   EXPECT_EQ(r.set.count, 3);
 }
 
-TEST(ReadXyz, DroppedLines) {
+TEST(ReadGridText, DroppedLines) {
   static const struct {
     const char* text;
     int32_t records;
@@ -415,7 +415,7 @@ TEST(ReadXyz, DroppedLines) {
   }
 }
 
-TEST(ReadXyz, LineLongerThanARecordCanBeIsDropped) {
+TEST(ReadGridText, LineLongerThanARecordCanBeIsDropped) {
   const std::string text = "0 0 1\n" + std::string(200000, '7') + "\n1 0 2\n";
   const GridRead r = ReadGrid(text);
   ASSERT_EQ(r.status, ReadStatus::kOk);
@@ -428,7 +428,7 @@ TEST(ReadXyz, LineLongerThanARecordCanBeIsDropped) {
 // Line numbers count every line end, CR alone too, and a CR LF split
 // between two blocks of the reader is one line end, at every place a block
 // may end. A file of lone CRs is many lines, not one too long to read.
-TEST(ReadXyz, LinesEndingInCr) {
+TEST(ReadGridText, LinesEndingInCr) {
   static const struct {
     std::string text;
     int64_t droppedLine;
@@ -475,7 +475,7 @@ TEST(ReadXyz, LinesEndingInCr) {
 
 // A record off the grid stops the file, naming the first line that holds a
 // coordinate off it, on either axis, a node without a value too.
-TEST(ReadXyz, RecordOffTheGrid) {
+TEST(ReadGridText, RecordOffTheGrid) {
   static const struct {
     const char* text;
     int64_t line;
@@ -506,7 +506,7 @@ TEST(ReadXyz, RecordOffTheGrid) {
 
 // Too large a grid is left for the batch's size check: a width or height
 // above 4096, which the size check refuses; 4096 lines are fine.
-TEST(ReadXyz, GridSizes) {
+TEST(ReadGridText, GridSizes) {
   auto row = [](int columns, double step) {
     std::string text;
     for (int i = 0; i < columns; ++i) {
@@ -533,7 +533,7 @@ TEST(ReadXyz, GridSizes) {
   EXPECT_GT(r.set.height, 4096) << "more distinct coordinates than a grid may have";
 }
 
-TEST(ReadXyz, FileThatCannotBeOpened) {
+TEST(ReadGridText, FileThatCannotBeOpened) {
   testing::TempDir dir;
   SampleSet& set = testing::SharedSampleArrays();
   std::string error;
@@ -548,7 +548,7 @@ TEST(ReadXyz, FileThatCannotBeOpened) {
 // Records beyond the capacity are not read, and a note says so when any
 // text but blanks and comments follows the last one read. (The whole
 // capacity of 16,777,216 records is read by bench/xyz_bench.sh.)
-TEST(ReadXyz, StopsAtTheCapacity) {
+TEST(ReadGridText, StopsAtTheCapacity) {
   static const struct {
     const char* text;
     int32_t count;
