@@ -13,6 +13,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <vector>
 
@@ -26,14 +27,41 @@ struct Span {
   char* end;
 };
 
+/// The buffer a BlockSource reads through: the batch's block buffer
+/// (SampleSet::blockBuffer, kReadBlockSize + kReadBlockSlack bytes) when
+/// there is one and the block size is kReadBlockSize, so that its pages are
+/// paid for once; else one of its own.
+class BlockBuffer {
+ public:
+  /// Blocks of `blockSize` bytes (0: kReadBlockSize). Throws std::bad_alloc
+  /// when a buffer of its own cannot be had.
+  BlockBuffer(size_t blockSize, char* shared)
+      : blockSize_(blockSize == 0 ? kReadBlockSize : blockSize) {
+    if (shared != nullptr && blockSize_ == kReadBlockSize) {
+      data_ = shared;
+    } else {
+      own_.resize(blockSize_ + kReadBlockSlack);
+      data_ = own_.data();
+    }
+  }
+  BlockBuffer(const BlockBuffer&) = delete;
+  BlockBuffer& operator=(const BlockBuffer&) = delete;
+
+  size_t blockSize() const { return blockSize_; }
+  /// blockSize() + kReadBlockSlack bytes.
+  char* data() { return data_; }
+
+ private:
+  size_t blockSize_;
+  std::vector<char> own_;
+  char* data_;
+};
+
 class BlockSource {
  public:
-  /// Reads `file` (binary mode) `blockSize` bytes at a time (0: kReadBlockSize)
-  /// through `shared`, a buffer of kReadBlockSize + kReadBlockSlack bytes
-  /// (SampleSet::blockBuffer), when there is one and the block size is
-  /// kReadBlockSize; else through a buffer of its own.
-  /// Throws std::bad_alloc when its own buffer cannot be had.
-  BlockSource(FILE* file, size_t blockSize, char* shared);
+  /// Reads `file` (binary mode) `buffer.blockSize()` bytes at a time through
+  /// `buffer`.
+  BlockSource(FILE* file, BlockBuffer& buffer);
   BlockSource(const BlockSource&) = delete;
   BlockSource& operator=(const BlockSource&) = delete;
 
@@ -69,9 +97,11 @@ class BlockSource {
   char SkipPastEither(char a, char b);
 
  private:
+  // Ends the data, as Windows text mode reads a file.
+  static constexpr char kCtrlZ = 0x1A;
+
   FILE* file_;
   size_t blockSize_;
-  std::vector<char> own_;  // the buffer, when not the shared one
   char* buffer_;
   char* p_;                   // the cursor
   char* end_;                 // the end of the data in the buffer
@@ -79,6 +109,65 @@ class BlockSource {
   bool ended_ = false;        // nothing more comes from the file
   bool failed_ = false;       // the stream reported a read error
 };
+
+// Defined here: the strict reader's loops call them (record_parser.h), and
+// may inline them there.
+
+inline BlockSource::BlockSource(FILE* file, BlockBuffer& buffer)
+    : file_(file), blockSize_(buffer.blockSize()), buffer_(buffer.data()) {
+  p_ = end_ = buffer_;
+  *end_ = '\0';
+}
+
+inline Span BlockSource::Fill(char* p) {
+  if (ended_) return {p, end_};
+  const size_t keep = static_cast<size_t>(end_ - p);  // at most kMaxKeptBytes
+  memmove(buffer_, p, keep);
+  bufferOffset_ += p - buffer_;
+  p_ = buffer_;
+  end_ = buffer_ + keep;
+  const size_t n = fread(end_, 1, blockSize_, file_);
+  if (n == 0) {
+    ended_ = true;
+    failed_ = ferror(file_) != 0;
+  } else if (char* stop = static_cast<char*>(memchr(end_, kCtrlZ, n))) {
+    end_ = stop;
+    ended_ = true;
+  } else {
+    end_ += n;
+  }
+  *end_ = '\0';
+  return {p_, end_};
+}
+
+inline bool BlockSource::More() {
+  const ptrdiff_t kept = end_ - p_;
+  Fill(p_);
+  return end_ - p_ > kept;
+}
+
+inline void BlockSource::SkipByteOrderMark() {
+  while (end_ - p_ < 3 && More()) {
+  }
+  if (end_ - p_ >= 3 && memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+}
+
+inline char BlockSource::SkipPastEither(char a, char b) {
+  for (;;) {
+    const size_t n = static_cast<size_t>(end_ - p_);
+    auto* at = static_cast<char*>(memchr(p_, a, n));
+    if (b != a) {
+      auto* other = static_cast<char*>(memchr(p_, b, n));
+      if (at == nullptr || (other != nullptr && other < at)) at = other;
+    }
+    if (at != nullptr) {
+      p_ = at + 1;
+      return *at;
+    }
+    p_ = end_;
+    if (!More()) return '\0';
+  }
+}
 
 }  // namespace plotmere
 

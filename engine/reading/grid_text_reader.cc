@@ -1,6 +1,7 @@
 // The grid text reader. It reads line by line through the block source
-// (block_source.h), splits each line into fields and reads the numbers as the strict
-// reader does (record_parser.h), the same in every locale. The distinct
+// (block_source.h), splits each line into fields and reads the numbers with
+// the strict reader's grammar of values (decimal.h), the same in every
+// locale. The distinct
 // coordinates of each axis are kept in a hash table (coordinate_table.h), and
 // each record holds only their numbers; once the file is read, the grid lines
 // are found from the distinct coordinates (grid_lines.h), the records choose
@@ -19,7 +20,7 @@
 #include "engine/reading/block_source.h"
 #include "engine/reading/coordinate_table.h"
 #include "engine/reading/grid_lines.h"
-#include "engine/reading/record_parser.h"
+#include "engine/reading/decimal.h"
 
 namespace plotmere {
 
@@ -61,6 +62,30 @@ bool EqualsLowerCase(std::string_view text, std::string_view lower) {
   return true;
 }
 
+// A cursor over one field of a line, not NUL-terminated: what ReadDecimal
+// needs of a cursor (decimal.h).
+class TextCursor {
+ public:
+  explicit TextCursor(std::string_view text)
+      : p_(text.data()), end_(text.data() + text.size()) {}
+
+  // The byte at the cursor; '\0' at the end.
+  char Peek() const { return p_ < end_ ? *p_ : '\0'; }
+  // The byte k after the cursor; '\0' past the end.
+  char PeekAhead(int k) const { return end_ - p_ > k ? p_[k] : '\0'; }
+  void Advance() { ++p_; }
+  bool AtEnd() const { return p_ == end_; }
+  // Moves on while step(byte) is true.
+  template <class Step>
+  void While(Step step) {
+    while (p_ < end_ && step(*p_)) ++p_;
+  }
+
+ private:
+  const char* p_;
+  const char* end_;
+};
+
 // The lines of a data file, read through the block source: a line ends at
 // LF, CR LF or a lone CR (classic Mac OS text). A UTF-8 byte-order mark at
 // the start is skipped. The next LF and the next CR are each searched for
@@ -69,7 +94,7 @@ bool EqualsLowerCase(std::string_view text, std::string_view lower) {
 class LineReader {
  public:
   LineReader(FILE* file, size_t blockSize, char* sharedBuffer)
-      : source_(file, blockSize, sharedBuffer) {}
+      : buffer_(blockSize, sharedBuffer), source_(file, buffer_) {}
 
   /// The next line, without its line end. A line longer than
   /// kMaxLineLength is skipped and given as empty with *tooLong set.
@@ -155,6 +180,7 @@ class LineReader {
     source_.More();
   }
 
+  BlockBuffer buffer_;
   BlockSource source_;
   // The next LF and CR at or after the cursor (the end of the data: none
   // before it), valid while atValid_ and no refill came between.
@@ -305,46 +331,18 @@ bool ParseGridNumber(std::string_view text, bool decimalComma, double* value) {
     return true;
   }
 
-  // The digits as the strict reader takes them (record_parser.h), so that
-  // the same text gives the same double in both readers.
-  const char* p = rest.data();
-  const char* const end = p + rest.size();
-  DecimalDigits digits;
+  // The grammar of the strict reader's values (decimal.h), so that the same
+  // text gives the same double in both readers.
+  if (!StartsDecimal(rest.empty() ? '\0' : rest[0],
+                     rest.size() < 2 ? '\0' : rest[1], decimalComma)) {
+    return false;
+  }
+  TextCursor cursor(rest);
   LongDecimal longDecimal;
-  bool anyDigit = false;
-  for (; p < end && *p == '0'; ++p) anyDigit = true;  // leading zeros
-  for (; p < end && IsDigit(*p); ++p) {
-    anyDigit = true;
-    digits.AddIntegerDigit(DigitValue(*p), &longDecimal);
-  }
-  if (p < end && (*p == '.' || (decimalComma && *p == ','))) {
-    ++p;
-    if (digits.significant == 0) {
-      for (; p < end && *p == '0'; ++p) {
-        anyDigit = true;
-        digits.AddLeadingFractionZero();
-      }
-    }
-    for (; p < end && IsDigit(*p); ++p) {
-      anyDigit = true;
-      digits.AddFractionDigit(DigitValue(*p), &longDecimal);
-    }
-  }
-  if (!anyDigit) return false;
-  int64_t written = 0;
-  if (p < end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    const bool negativeExponent = p < end && *p == '-';
-    if (p < end && (*p == '-' || *p == '+')) ++p;
-    if (p == end || !IsDigit(*p)) return false;
-    for (; p < end && IsDigit(*p); ++p) {
-      if (written < kExponentLimit) written = written * 10 + (*p - '0');
-    }
-    if (negativeExponent) written = -written;
-  }
-  if (p != end) return false;
-
-  const double magnitude = digits.Value(written, longDecimal);
+  const double magnitude =
+      decimalComma ? ReadDecimal<true>(cursor, &longDecimal)
+                   : ReadDecimal<false>(cursor, &longDecimal);
+  if (!cursor.AtEnd()) return false;
   *value = negative ? -magnitude : magnitude;
   return true;
 }

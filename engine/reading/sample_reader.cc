@@ -13,13 +13,10 @@
 // reads it on every system: a Ctrl-Z byte ends the data (the block source
 // sees to that), and a CR is taken as whitespace, which it is wherever CR LF
 // can stand in a valid file (a CR before a comma fails either way).
-#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
-#include <charconv>
-#include <system_error>
 #include <vector>
 
 #include "engine/reading/block_source.h"
@@ -94,58 +91,6 @@ void StoreBounds(const SampleBounds& bounds, int32_t count, SampleSet* set) {
 
 namespace {
 
-// The nearest double to `text`, which holds `digits` decimal digits and then
-// "e" and an exponent: from_chars rounds correctly; where the nearest
-// double is infinity or 0 it reports that instead, and which one the size
-// tells, the first digit standing at 10^(digits + exponent - 1).
-double FromText(const char* text, const char* end, int64_t digits,
-                int64_t exponent) {
-  double value = 0;
-  const std::from_chars_result r =
-      std::from_chars(text, end, value, std::chars_format::general);
-  if (r.ec == std::errc::result_out_of_range) {
-    return digits + exponent > 0 ? HUGE_VAL : 0.0;
-  }
-  return value;
-}
-
-}  // namespace
-
-void LongDecimal::Start(uint64_t mantissa, int64_t exponent) {
-  length_ = static_cast<int>(
-      std::to_chars(digits_, digits_ + kMaxDigits, mantissa).ptr - digits_);
-  exponent_ = exponent;
-  sticky_ = false;
-}
-
-double LongDecimal::Value(int64_t written) const {
-  char text[kMaxDigits + 32];
-  memcpy(text, digits_, static_cast<size_t>(length_));
-  int length = length_;
-  int64_t exponent = exponent_ + written;
-  if (sticky_) {
-    text[length++] = '1';
-    --exponent;
-  }
-  exponent = std::clamp<int64_t>(exponent, -kExponentLimit, kExponentLimit);
-  text[length++] = 'e';
-  char* end = std::to_chars(text + length, text + sizeof text, exponent).ptr;
-  return FromText(text, end, length - 1, exponent);
-}
-
-double DecimalToDouble(uint64_t mantissa, int64_t exponent) {
-  if (mantissa == 0) return 0.0;
-  char text[64];
-  char* p = std::to_chars(text, text + 20, mantissa).ptr;
-  const int64_t digits = p - text;
-  exponent = std::clamp<int64_t>(exponent, -kExponentLimit, kExponentLimit);
-  *p++ = 'e';
-  char* end = std::to_chars(p, text + sizeof text, exponent).ptr;
-  return FromText(text, end, digits, exponent);
-}
-
-namespace {
-
 // How often the reader tells its progress, in bytes read.
 constexpr int64_t kProgressBytes = int64_t{64} * 1024;
 // The most bytes the parser looks ahead of its cursor (PeekAhead(2)).
@@ -153,28 +98,36 @@ constexpr size_t kLookahead = 2;
 static_assert(kMaxKeptBytes >= kLookahead,
               "the block source keeps the bytes the parser looks ahead");
 
-// Moves the source past whitespace. Returns false at the end of the data.
-bool SkipSpace(BlockSource& source) {
-  for (;;) {
-    char* p = source.cursor();
-    while (IsSpace(*p)) ++p;  // the NUL at the end stops it
-    source.set_cursor(p);
-    if (p < source.end()) return true;
-    if (!source.More()) return false;
-  }
-}
+// The block source with the strict reader's two skips, under a type of this
+// file's own: the parser's templates (record_parser.h) instantiated for it
+// are then this file's alone, and GCC inlines them into the reader's loop.
+// Instantiated for BlockSource itself they stayed a call per record: 4% more
+// instructions on the spaced benchmark set (callgrind).
+class RecordSource final : public BlockSource {
+ public:
+  using BlockSource::BlockSource;
 
-// Moves the source past the next line feed. Returns false when the data
-// ended first.
-bool SkipPastLineFeed(BlockSource& source) {
-  return source.SkipPastEither('\n', '\n') != '\0';
-}
+  // Moves past whitespace. Returns false at the end of the data.
+  bool SkipSpace() {
+    for (;;) {
+      char* p = cursor();
+      while (IsSpace(*p)) ++p;  // the NUL at the end stops it
+      set_cursor(p);
+      if (p < end()) return true;
+      if (!More()) return false;
+    }
+  }
+
+  // Moves past the next line feed. Returns false when the data ended first.
+  bool SkipPastLineFeed() { return SkipPastEither('\n', '\n') != '\0'; }
+};
 
 }  // namespace
 
 bool ChooseMode(SampleSet* set) {
   // Through the batch's block buffer where there is one.
-  BlockSource source(set->file, kReadBlockSize, set->blockBuffer);
+  BlockBuffer buffer(kReadBlockSize, set->blockBuffer);
+  BlockSource source(set->file, buffer);
   int commas = 0;
   while (source.More()) {
     const char* p = source.cursor();
@@ -213,7 +166,7 @@ int64_t LineOfOffset(FILE* file, int64_t offset) {
 // *firstDropOffset, -1 when none). Tells `progress` (when not null) how far
 // it has come about every kProgressBytes.
 template <int kValueCount>
-void ReadRecords(BlockSource& source, SampleSet* set, ReadProgress* progress,
+void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
                  int64_t* firstDropOffset) {
   int32_t* xs = set->xs;
   int32_t* ys = set->ys;
@@ -269,12 +222,12 @@ void ReadRecords(BlockSource& source, SampleSet* set, ReadProgress* progress,
       }
       set->gridTextSeen |= why == DropReason::kNoComma ||
                            why == DropReason::kCoordinateFraction;
-      if (!SkipPastLineFeed(source)) break;
+      if (!source.SkipPastLineFeed()) break;
       continue;
     }
     keep();
     // On to the next number, where a line of the common shape may begin.
-    SkipSpace(source);
+    source.SkipSpace();
   }
   StoreBounds(bounds, i, set);
 }
@@ -286,7 +239,8 @@ bool ReadSamples(SampleSet* set) {
 }
 
 bool ReadSamples(SampleSet* set, size_t blockSize, ReadProgress* progress) {
-  BlockSource source(set->file, blockSize, set->blockBuffer);
+  BlockBuffer buffer(blockSize, set->blockBuffer);
+  RecordSource source(set->file, buffer);
   // A UTF-8 byte-order mark is not part of the data.
   source.SkipByteOrderMark();
 
@@ -298,7 +252,7 @@ bool ReadSamples(SampleSet* set, size_t blockSize, ReadProgress* progress) {
   }
   // Anything but whitespace after the last record the capacity allowed
   // means records were left unread.
-  if (set->count == kSampleCapacity) set->moreRecords = SkipSpace(source);
+  if (set->count == kSampleCapacity) set->moreRecords = source.SkipSpace();
   if (source.failed()) return false;
   if (firstDropOffset >= 0) {
     set->firstDroppedLine = LineOfOffset(set->file, firstDropOffset);
