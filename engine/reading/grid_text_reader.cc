@@ -1,9 +1,9 @@
 // The grid text reader. It reads line by line through the block source
-// (block_source.h), splits each line into fields and reads the numbers with
-// the strict reader's grammar of values (decimal.h), the same in every
-// locale. The distinct
-// coordinates of each axis are kept in a hash table (coordinate_table.h), and
-// each record holds only their numbers; once the file is read, the grid lines
+// (block_source.h), and takes each line apart by its layout
+// (grid_text_layout.h), whose numbers read with the strict reader's grammar
+// of values, the same in every locale. The distinct coordinates of each axis
+// are kept in a hash table (coordinate_table.h), and each record holds only
+// their numbers; once the file is read, the grid lines
 // are found from the distinct coordinates (grid_lines.h), the records choose
 // between a fine grid and a coarse one where an axis allows both, and the
 // numbers become columns and rows. So a file of 16,777,216 records needs no
@@ -14,13 +14,15 @@
 #include <string.h>
 
 #include <algorithm>
-#include <limits>
 #include <numeric>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/reading/block_source.h"
 #include "engine/reading/coordinate_table.h"
 #include "engine/reading/grid_lines.h"
-#include "engine/reading/decimal.h"
+#include "engine/reading/grid_text_layout.h"
 
 namespace plotmere {
 
@@ -31,60 +33,6 @@ namespace {
 constexpr size_t kMaxLineLength = kMaxKeptBytes;
 // How often the reader tells its progress, in bytes read.
 constexpr int64_t kProgressBytes = int64_t{64} * 1024;
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool HasLetter(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), IsLetter);
-}
-
-bool EqualsLowerCase(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (Lower(text[i]) != lower[i]) return false;
-  }
-  return true;
-}
-
-// A cursor over one field of a line, not NUL-terminated: what ReadDecimal
-// needs of a cursor (decimal.h).
-class TextCursor {
- public:
-  explicit TextCursor(std::string_view text)
-      : p_(text.data()), end_(text.data() + text.size()) {}
-
-  // The byte at the cursor; '\0' at the end.
-  char Peek() const { return p_ < end_ ? *p_ : '\0'; }
-  // The byte k after the cursor; '\0' past the end.
-  char PeekAhead(int k) const { return end_ - p_ > k ? p_[k] : '\0'; }
-  void Advance() { ++p_; }
-  bool AtEnd() const { return p_ == end_; }
-  // Moves on while step(byte) is true.
-  template <class Step>
-  void While(Step step) {
-    while (p_ < end_ && step(*p_)) ++p_;
-  }
-
- private:
-  const char* p_;
-  const char* end_;
-};
 
 // The lines of a data file, read through the block source: a line ends at
 // LF, CR LF or a lone CR (classic Mac OS text). A UTF-8 byte-order mark at
@@ -321,270 +269,154 @@ int32_t PictureSide(const GridLines& grid) {
 
 }  // namespace
 
-bool ParseGridNumber(std::string_view text, bool decimalComma, double* value) {
-  if (text.empty()) return false;
-  const bool negative = text[0] == '-';
-  std::string_view rest = text;
-  if (text[0] == '-' || text[0] == '+') rest.remove_prefix(1);
-  if (EqualsLowerCase(rest, "nan")) {
-    *value = std::numeric_limits<double>::quiet_NaN();
-    return true;
+namespace {
+
+// What the reader gathers line by line into the set: the layout (from the
+// first data line, and the header before it), the distinct coordinates of
+// each axis, the records with their coordinates' numbers, and the notes.
+class LineGatherer {
+ public:
+  LineGatherer(SampleSet* set, int32_t capacity)
+      : set_(set), capacity_(capacity) {}
+
+  /// Takes line `number` (trimmed). Returns false when reading stops here:
+  /// at the capacity, or at more distinct coordinates than a grid may have.
+  bool TakeLine(std::string_view line, int64_t number);
+
+  /// Line `number` was too long to be read.
+  void TooLong(int64_t number) { Drop(DropReason::kTooManyFields, number); }
+
+  /// Sets the set's mode, bounds and count from what was gathered.
+  void Finish() {
+    set_->threeChannel = layout_.threeChannel;
+    StoreBounds(bounds_, count_, set_);
   }
 
-  // The grammar of the strict reader's values (decimal.h), so that the same
-  // text gives the same double in both readers.
-  if (!StartsDecimal(rest.empty() ? '\0' : rest[0],
-                     rest.size() < 2 ? '\0' : rest[1], decimalComma)) {
+  int32_t count() const { return count_; }
+  bool tooManyCoordinates() const { return tooManyCoordinates_; }
+  const CoordinateTable& xTable() const { return xTable_; }
+  const CoordinateTable& yTable() const { return yTable_; }
+
+ private:
+  void Drop(DropReason why, int64_t number) {
+    if (set_->droppedLines++ == 0) {
+      set_->firstDroppedLine = number;
+      set_->firstDropReason = why;
+    }
+  }
+
+  // Before the first data line: finds the layout from `line`, or takes it
+  // as the header (the first line, beginning with a name), or drops it.
+  // Returns whether `line` is the first data line.
+  bool FindLayout(std::string_view line, int64_t number) {
+    if (DetectLayout(line, &layout_)) {
+      haveLayout_ = true;
+      if (headerSeen_) ApplyHeader(header_, &layout_);
+      return true;
+    }
+    SplitFields(line, Separator::kBlanks, &fields_);
+    double v = 0;
+    const bool isNumber = ParseGridNumber(fields_[0], true, &v);
+    if (!headerSeen_ && set_->droppedLines == 0 && !isNumber &&
+        HasLetter(line)) {
+      header_.assign(line);
+      headerSeen_ = true;
+    } else {
+      Drop(isNumber ? DropReason::kTooFewFields
+                    : DropReason::kCoordinateNotNumber,
+           number);
+    }
     return false;
   }
-  TextCursor cursor(rest);
-  LongDecimal longDecimal;
-  const double magnitude =
-      decimalComma ? ReadDecimal<true>(cursor, &longDecimal)
-                   : ReadDecimal<false>(cursor, &longDecimal);
-  if (!cursor.AtEnd()) return false;
-  *value = negative ? -magnitude : magnitude;
+
+  // The numbers of the data line `line` in x, y and v (*missing: a value is
+  // "nan"). On failure drops the line and returns false.
+  bool ReadNumbers(std::string_view line, int64_t number, double* x,
+                   double* y, double v[3], bool* missing);
+
+  void Keep(int32_t xId, int32_t yId, const double v[3]) {
+    set_->xs[count_] = xId;
+    set_->ys[count_] = yId;
+    set_->values[0][count_] = v[0];
+    if (layout_.threeChannel) {
+      set_->values[1][count_] = v[1];
+      set_->values[2][count_] = v[2];
+    }
+    bounds_.Add(0, 0, v[0], count_ == 0);
+    ++count_;
+  }
+
+  SampleSet* set_;
+  int32_t capacity_;
+  CoordinateTable xTable_, yTable_;
+  TextLayout layout_;
+  bool haveLayout_ = false;
+  std::string header_;
+  bool headerSeen_ = false;
+  std::vector<std::string_view> fields_;
+  SampleBounds bounds_;
+  int32_t count_ = 0;
+  bool tooManyCoordinates_ = false;
+};
+
+bool LineGatherer::TakeLine(std::string_view line, int64_t number) {
+  if (line.empty() || line[0] == '#') return true;
+  if (count_ == capacity_) {
+    set_->moreRecords = true;
+    return false;
+  }
+  if (!haveLayout_ && !FindLayout(line, number)) return true;
+  double x = 0, y = 0;
+  double v[3] = {0, 0, 0};
+  bool missing = false;
+  if (!ReadNumbers(line, number, &x, &y, v, &missing)) return true;
+  const int32_t xId = xTable_.Id(x, number);
+  const int32_t yId = yTable_.Id(y, number);
+  if (xId < 0 || yId < 0) {
+    tooManyCoordinates_ = true;
+    return false;
+  }
+  // A node without a value still marks its place in the grid.
+  if (!missing) Keep(xId, yId, v);
   return true;
 }
 
-void SplitFields(std::string_view line, Separator separator,
-                 std::vector<std::string_view>* fields) {
-  fields->clear();
-  line = TrimBlanks(line);
-  if (line.empty()) return;
-  if (separator == Separator::kBlanks) {
-    size_t i = 0;
-    while (i < line.size()) {
-      const size_t start = i;
-      while (i < line.size() && !IsBlank(line[i])) ++i;
-      fields->push_back(line.substr(start, i - start));
-      while (i < line.size() && IsBlank(line[i])) ++i;
+bool LineGatherer::ReadNumbers(std::string_view line, int64_t number,
+                               double* x, double* y, double v[3],
+                               bool* missing) {
+  SplitFields(line, layout_.separator, &fields_);
+  const auto fieldCount = static_cast<size_t>(layout_.fieldCount);
+  if (fields_.size() != fieldCount) {
+    Drop(fields_.size() < fieldCount ? DropReason::kTooFewFields
+                                     : DropReason::kTooManyFields,
+         number);
+    return false;
+  }
+  auto field = [&](int f) { return fields_[static_cast<size_t>(f)]; };
+  if (!ParseGridNumber(field(layout_.xField), layout_.decimalComma, x) ||
+      !ParseGridNumber(field(layout_.yField), layout_.decimalComma, y) ||
+      !isfinite(*x) || !isfinite(*y)) {
+    Drop(DropReason::kCoordinateNotNumber, number);
+    return false;
+  }
+  const int channels = layout_.threeChannel ? 3 : 1;
+  for (int c = 0; c < channels; ++c) {
+    if (!ParseGridNumber(field(layout_.valueFields[c]), layout_.decimalComma,
+                         &v[c])) {
+      Drop(DropReason::kValueNotNumber, number);
+      return false;
     }
-    return;
+    *missing |= isnan(v[c]);
   }
-  const char mark = separator == Separator::kComma ? ',' : ';';
-  for (;;) {
-    const size_t at = line.find(mark);
-    fields->push_back(TrimBlanks(line.substr(0, at)));
-    if (at == std::string_view::npos) return;
-    line.remove_prefix(at + 1);
-  }
+  return true;
 }
 
-bool DetectLayout(std::string_view line, TextLayout* layout) {
-  static const struct {
-    Separator separator;
-    bool decimalComma;
-  } kCandidates[] = {
-      {Separator::kSemicolon, true},
-      {Separator::kComma, false},
-      {Separator::kBlanks, false},
-      {Separator::kBlanks, true},
-  };
-  std::vector<std::string_view> fields;
-  for (const auto& candidate : kCandidates) {
-    SplitFields(line, candidate.separator, &fields);
-    if (fields.size() < 3) continue;
-    const size_t numbers = fields.size() == 5 ? 5 : 3;
-    bool ok = true;
-    for (size_t f = 0; f < numbers && ok; ++f) {
-      double v = 0;
-      ok = ParseGridNumber(fields[f], candidate.decimalComma, &v) &&
-           (f >= 2 || isfinite(v));
-    }
-    if (!ok) continue;
-    *layout = TextLayout();
-    layout->separator = candidate.separator;
-    layout->decimalComma = candidate.decimalComma;
-    layout->fieldCount = static_cast<int>(fields.size());
-    layout->threeChannel = fields.size() == 5;
-    return true;
-  }
-  return false;
-}
-
-void ApplyHeader(std::string_view header, TextLayout* layout) {
-  enum class Column { kOther, kX, kY, kValue, kRed, kGreen, kBlue };
-  static const struct {
-    const char* name;
-    Column column;
-  } kNames[] = {
-      {"x", Column::kX},          {"lon", Column::kX},
-      {"long", Column::kX},       {"longitude", Column::kX},
-      {"east", Column::kX},       {"easting", Column::kX},
-      {"y", Column::kY},          {"lat", Column::kY},
-      {"latitude", Column::kY},   {"north", Column::kY},
-      {"northing", Column::kY},   {"z", Column::kValue},
-      {"value", Column::kValue},  {"val", Column::kValue},
-      {"alt", Column::kValue},    {"altitude", Column::kValue},
-      {"height", Column::kValue}, {"elevation", Column::kValue},
-      {"elev", Column::kValue},   {"depth", Column::kValue},
-      {"r", Column::kRed},        {"red", Column::kRed},
-      {"g", Column::kGreen},      {"green", Column::kGreen},
-      {"b", Column::kBlue},       {"blue", Column::kBlue},
-  };
-  std::vector<std::string_view> names;
-  SplitFields(header, layout->separator, &names);
-  if (static_cast<int>(names.size()) != layout->fieldCount) return;
-
-  // The first column of each kind.
-  int found[7] = {-1, -1, -1, -1, -1, -1, -1};
-  for (size_t i = 0; i < names.size(); ++i) {
-    std::string_view name = names[i];
-    if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') &&
-        name.back() == name.front()) {
-      name = TrimBlanks(name.substr(1, name.size() - 2));
-    }
-    for (const auto& known : kNames) {
-      if (!EqualsLowerCase(name, known.name)) continue;
-      int& column = found[static_cast<int>(known.column)];
-      if (column < 0) column = static_cast<int>(i);
-      break;
-    }
-  }
-  const int x = found[static_cast<int>(Column::kX)];
-  const int y = found[static_cast<int>(Column::kY)];
-  if (x < 0 || y < 0) return;
-  layout->xField = x;
-  layout->yField = y;
-  const int red = found[static_cast<int>(Column::kRed)];
-  const int green = found[static_cast<int>(Column::kGreen)];
-  const int blue = found[static_cast<int>(Column::kBlue)];
-  const int value = found[static_cast<int>(Column::kValue)];
-  if (red >= 0 && green >= 0 && blue >= 0) {
-    layout->threeChannel = true;
-    layout->valueFields[0] = red;
-    layout->valueFields[1] = green;
-    layout->valueFields[2] = blue;
-    return;
-  }
-  if (value >= 0) {
-    layout->threeChannel = false;
-    layout->valueFields[0] = value;
-    return;
-  }
-  // The other columns in their order.
-  int others[3] = {-1, -1, -1};
-  int n = 0;
-  for (int i = 0; i < layout->fieldCount && n < 3; ++i) {
-    if (i != x && i != y) others[n++] = i;
-  }
-  layout->threeChannel = layout->fieldCount == 5;
-  for (int c = 0; c < 3; ++c) layout->valueFields[c] = others[c];
-}
-
-ReadStatus ReadGridText(SampleSet* set, int64_t* offGridLine, int32_t capacity,
-                   size_t blockSize, ReadProgress* progress) {
-  LineReader reader(set->file, blockSize, set->blockBuffer);
-  int64_t nextReport = 0;
-  CoordinateTable xTable, yTable;
-  TextLayout layout;
-  bool haveLayout = false;
-  std::string header;
-  bool headerSeen = false;
-  std::vector<std::string_view> fields;
-  SampleBounds bounds;
-  int32_t count = 0;
-  bool tooManyCoordinates = false;
-
-  auto drop = [&](DropReason why) {
-    if (set->droppedLines++ == 0) {
-      set->firstDroppedLine = reader.lineNumber();
-      set->firstDropReason = why;
-    }
-  };
-
-  std::string_view line;
-  bool tooLong = false;
-  while (reader.Next(&line, &tooLong)) {
-    if (progress != nullptr && reader.offset() >= nextReport) {
-      nextReport = reader.offset() + kProgressBytes;
-      progress->ReaderAt(count, reader.offset());
-    }
-    if (tooLong) {
-      drop(DropReason::kTooManyFields);
-      continue;
-    }
-    line = TrimBlanks(line);
-    if (line.empty() || line[0] == '#') continue;
-    if (count == capacity) {
-      set->moreRecords = true;
-      break;
-    }
-    if (!haveLayout && !DetectLayout(line, &layout)) {
-      // Not yet a data line: the header, when it is the first line and
-      // begins with a name; else a line dropped.
-      SplitFields(line, Separator::kBlanks, &fields);
-      double v = 0;
-      const bool number = ParseGridNumber(fields[0], true, &v);
-      if (!headerSeen && set->droppedLines == 0 && !number && HasLetter(line)) {
-        header.assign(line);
-        headerSeen = true;
-      } else {
-        drop(number ? DropReason::kTooFewFields
-                    : DropReason::kCoordinateNotNumber);
-      }
-      continue;
-    }
-    if (!haveLayout) {
-      haveLayout = true;
-      if (headerSeen) ApplyHeader(header, &layout);
-    }
-
-    SplitFields(line, layout.separator, &fields);
-    const auto fieldCount = static_cast<size_t>(layout.fieldCount);
-    if (fields.size() != fieldCount) {
-      drop(fields.size() < fieldCount ? DropReason::kTooFewFields
-                                      : DropReason::kTooManyFields);
-      continue;
-    }
-    double x = 0, y = 0;
-    if (!ParseGridNumber(fields[static_cast<size_t>(layout.xField)],
-                         layout.decimalComma, &x) ||
-        !ParseGridNumber(fields[static_cast<size_t>(layout.yField)],
-                         layout.decimalComma, &y) ||
-        !isfinite(x) || !isfinite(y)) {
-      drop(DropReason::kCoordinateNotNumber);
-      continue;
-    }
-    const int channels = layout.threeChannel ? 3 : 1;
-    double v[3] = {0, 0, 0};
-    bool numbers = true, missing = false;
-    for (int c = 0; c < channels && numbers; ++c) {
-      numbers = ParseGridNumber(fields[static_cast<size_t>(layout.valueFields[c])],
-                                layout.decimalComma, &v[c]);
-      missing |= isnan(v[c]);
-    }
-    if (!numbers) {
-      drop(DropReason::kValueNotNumber);
-      continue;
-    }
-    const int32_t xId = xTable.Id(x, reader.lineNumber());
-    const int32_t yId = yTable.Id(y, reader.lineNumber());
-    if (xId < 0 || yId < 0) {
-      tooManyCoordinates = true;
-      break;
-    }
-    // A node without a value still marks its place in the grid.
-    if (missing) continue;
-    set->xs[count] = xId;
-    set->ys[count] = yId;
-    set->values[0][count] = v[0];
-    if (layout.threeChannel) {
-      set->values[1][count] = v[1];
-      set->values[2][count] = v[2];
-    }
-    bounds.Add(0, 0, v[0], count == 0);
-    ++count;
-  }
-  if (reader.failed()) return ReadStatus::kCannotRead;
-  set->threeChannel = layout.threeChannel;
-  StoreBounds(bounds, count, set);
-  if (tooManyCoordinates) {
-    set->width = set->height = INT32_MAX;
-    return ReadStatus::kOk;
-  }
-
+// Finds the grid of the `count` records of `set`, whose xs and ys hold the
+// numbers of their coordinates in `xTable` and `yTable`, and makes those
+// columns and rows; sets width and height.
+ReadStatus FitToGrid(SampleSet* set, int32_t count,
+                     const CoordinateTable& xTable,
+                     const CoordinateTable& yTable, int64_t* offGridLine) {
   AxisGrids xGrids = FindAxisGrids(xTable);
   AxisGrids yGrids = FindAxisGrids(yTable);
   const bool xHolds =
@@ -615,6 +447,36 @@ ReadStatus ReadGridText(SampleSet* set, int64_t* offGridLine, int32_t capacity,
     set->ys[i] = row[static_cast<size_t>(set->ys[i])];
   }
   return ReadStatus::kOk;
+}
+
+}  // namespace
+
+ReadStatus ReadGridText(SampleSet* set, int64_t* offGridLine, int32_t capacity,
+                        size_t blockSize, ReadProgress* progress) {
+  LineReader reader(set->file, blockSize, set->blockBuffer);
+  LineGatherer gatherer(set, capacity);
+  int64_t nextReport = 0;
+  std::string_view line;
+  bool tooLong = false;
+  while (reader.Next(&line, &tooLong)) {
+    if (progress != nullptr && reader.offset() >= nextReport) {
+      nextReport = reader.offset() + kProgressBytes;
+      progress->ReaderAt(gatherer.count(), reader.offset());
+    }
+    if (tooLong) {
+      gatherer.TooLong(reader.lineNumber());
+    } else if (!gatherer.TakeLine(TrimBlanks(line), reader.lineNumber())) {
+      break;
+    }
+  }
+  if (reader.failed()) return ReadStatus::kCannotRead;
+  gatherer.Finish();
+  if (gatherer.tooManyCoordinates()) {
+    set->width = set->height = INT32_MAX;
+    return ReadStatus::kOk;
+  }
+  return FitToGrid(set, gatherer.count(), gatherer.xTable(), gatherer.yTable(),
+                   offGridLine);
 }
 
 }  // namespace plotmere
