@@ -67,9 +67,17 @@ bool DetectLayout(std::string_view line, TextLayout* layout);
 /// REQUIRES: `layout` from DetectLayout.
 void ApplyHeader(std::string_view header, TextLayout* layout);
 
-/// `text` without the blanks, tabs, CRs, vertical tabs and form feeds around
-/// it.
-std::string_view TrimBlanks(std::string_view text);
+/// Whether `c` is a blank, tab, CR, vertical tab or form feed.
+inline bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+/// `text` without the IsBlank bytes around it.
+inline std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 /// Whether `text` holds an ASCII letter.
 bool HasLetter(std::string_view text);
