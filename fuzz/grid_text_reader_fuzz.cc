@@ -20,9 +20,9 @@
 
 #include "engine/picture/raster_image.h"
 #include "engine/reading/data_file.h"
+#include "engine/reading/grid_text_reader.h"
 #include "engine/reading/sample_set.h"
 #include "fuzz_arrays.h"
-#include "engine/reading/grid_text_reader.h"
 
 namespace {
 

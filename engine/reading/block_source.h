@@ -81,7 +81,9 @@ class BlockSource {
   bool More();
 
   /// The file offset of a byte of the buffer.
-  int64_t OffsetOf(const char* p) const { return bufferOffset_ + (p - buffer_); }
+  int64_t OffsetOf(const char* p) const {
+    return bufferOffset_ + (p - buffer_);
+  }
 
   /// True once the file gave all it has (or a Ctrl-Z byte came).
   bool ended() const { return ended_; }

@@ -92,9 +92,9 @@ double DecimalToDouble(uint64_t mantissa, int64_t exponent);
 /// fraction (they change only the exponent).
 struct DecimalDigits {
   uint64_t mantissa = 0;
-  int significant = 0;    // digits in mantissa, from the first non-zero one
-  int64_t exponent = 0;   // power of ten that scales the digits
-  bool isLong = false;    // more than 19 digits: the rest are in `longer`
+  int significant = 0;   // digits in mantissa, from the first non-zero one
+  int64_t exponent = 0;  // power of ten that scales the digits
+  bool isLong = false;   // more than 19 digits: the rest are in `longer`
 
   /// A digit before the point (or of a number without one).
   /// REQUIRES: not a zero that leads the number.
@@ -115,7 +115,8 @@ struct DecimalDigits {
   /// A digit after the point.
   /// REQUIRES: a zero after the point before any other digit went to
   /// AddLeadingFractionZero.
-  PLOTMERE_ALWAYS_INLINE void AddFractionDigit(uint32_t d, LongDecimal* longer) {
+  PLOTMERE_ALWAYS_INLINE void AddFractionDigit(uint32_t d,
+                                               LongDecimal* longer) {
     if (significant < 19) {
       mantissa = mantissa * 10 + d;
       ++significant;

@@ -41,8 +41,9 @@ int32_t SaturatedLines(double lines) {
 // A straight line through (line[j], offset[j]) for the j in `use`, by least
 // squares: offset = intercept + slope * line. Returns false when the points
 // allow no slope (all on one line).
-bool FitLine(const std::vector<int64_t>& line, const std::vector<double>& offset,
-             const std::vector<bool>& use, double* intercept, double* slope) {
+bool FitLine(const std::vector<int64_t>& line,
+             const std::vector<double>& offset, const std::vector<bool>& use,
+             double* intercept, double* slope) {
   double meanLine = 0, meanOffset = 0, taken = 0;
   for (size_t j = 0; j < line.size(); ++j) {
     if (!use[j]) continue;
@@ -142,9 +143,8 @@ void PlaceOnLines(const std::vector<double>& offset, double u0,
   }
   result->line.resize(n);
   for (size_t j = 0; j < n; ++j) {
-    result->line[j] = nearest[j] == INT64_MIN
-                          ? -1
-                          : static_cast<int32_t>(nearest[j] - first);
+    result->line[j] =
+        nearest[j] == INT64_MIN ? -1 : static_cast<int32_t>(nearest[j] - first);
   }
   result->status = off ? GridLines::Status::kOffGrid : GridLines::Status::kOk;
   result->step = slope;

@@ -81,9 +81,9 @@ bool ParseGridNumber(std::string_view text, bool decimalComma, double* value) {
   }
   TextCursor cursor(rest);
   LongDecimal longDecimal;
-  const double magnitude =
-      decimalComma ? ReadDecimal<true>(cursor, &longDecimal)
-                   : ReadDecimal<false>(cursor, &longDecimal);
+  const double magnitude = decimalComma
+                               ? ReadDecimal<true>(cursor, &longDecimal)
+                               : ReadDecimal<false>(cursor, &longDecimal);
   if (!cursor.AtEnd()) return false;
   *value = negative ? -magnitude : magnitude;
   return true;

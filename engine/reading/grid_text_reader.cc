@@ -331,8 +331,8 @@ class LineGatherer {
 
   // The numbers of the data line `line` in x, y and v (*missing: a value is
   // "nan"). On failure drops the line and returns false.
-  bool ReadNumbers(std::string_view line, int64_t number, double* x,
-                   double* y, double v[3], bool* missing);
+  bool ReadNumbers(std::string_view line, int64_t number, double* x, double* y,
+                   double v[3], bool* missing);
 
   void Keep(int32_t xId, int32_t yId, const double v[3]) {
     set_->xs[count_] = xId;
@@ -381,9 +381,8 @@ bool LineGatherer::TakeLine(std::string_view line, int64_t number) {
   return true;
 }
 
-bool LineGatherer::ReadNumbers(std::string_view line, int64_t number,
-                               double* x, double* y, double v[3],
-                               bool* missing) {
+bool LineGatherer::ReadNumbers(std::string_view line, int64_t number, double* x,
+                               double* y, double v[3], bool* missing) {
   SplitFields(line, layout_.separator, &fields_);
   const auto fieldCount = static_cast<size_t>(layout_.fieldCount);
   if (fields_.size() != fieldCount) {

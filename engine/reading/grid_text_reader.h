@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "engine/reading/coordinate_table.h"  // kMaxDistinctCoordinates
-#include "engine/reading/data_file.h"  // ReadStatus
+#include "engine/reading/data_file.h"         // ReadStatus
 #include "engine/reading/grid_text_layout.h"
 #include "engine/reading/sample_set.h"
 
@@ -69,8 +69,8 @@ namespace plotmere {
 /// kReadBlockSize) through the set's block buffer (block_source.h), and
 /// tells `progress` (when not null) how far it has come about every 64 KiB.
 ReadStatus ReadGridText(SampleSet* set, int64_t* offGridLine,
-                   int32_t capacity = kSampleCapacity, size_t blockSize = 0,
-                   ReadProgress* progress = nullptr);
+                        int32_t capacity = kSampleCapacity,
+                        size_t blockSize = 0, ReadProgress* progress = nullptr);
 
 }  // namespace plotmere
 

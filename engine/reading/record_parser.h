@@ -374,7 +374,8 @@ RecordStep ParseRecord(ByteSource& source, Fields* fields, int64_t* start,
   // twice.
   {
     BufferCursor<ByteSource> cursor(source);
-    const RecordStep step = ParseRecordAt<kValueCount>(cursor, fields, start, why);
+    const RecordStep step =
+        ParseRecordAt<kValueCount>(cursor, fields, start, why);
     if (!cursor.ranOut()) {
       cursor.Commit();
       return step;

@@ -34,7 +34,8 @@ bool AllocateSampleArrays(SampleSet* set) {
   for (double*& values : set->values) {
     values = static_cast<double*>(calloc(n, sizeof(double)));
   }
-  set->blockBuffer = static_cast<char*>(malloc(kReadBlockSize + kReadBlockSlack));
+  set->blockBuffer =
+      static_cast<char*>(malloc(kReadBlockSize + kReadBlockSlack));
   if (set->xs == nullptr || set->ys == nullptr || set->values[0] == nullptr ||
       set->values[1] == nullptr || set->values[2] == nullptr ||
       set->blockBuffer == nullptr) {
@@ -195,7 +196,8 @@ void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
     // where they stop.
     char* p = source.cursor();
     while (i < kSampleCapacity) {
-      char* const next = const_cast<char*>(ParseCommonLine<kValueCount>(p, &fields));
+      char* const next =
+          const_cast<char*>(ParseCommonLine<kValueCount>(p, &fields));
       if (next == nullptr) break;
       p = next;
       keep();
@@ -220,8 +222,8 @@ void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
         *firstDropOffset = start;
         set->firstDropReason = why;
       }
-      set->gridTextSeen |= why == DropReason::kNoComma ||
-                           why == DropReason::kCoordinateFraction;
+      set->gridTextSeen |=
+          why == DropReason::kNoComma || why == DropReason::kCoordinateFraction;
       if (!source.SkipPastLineFeed()) break;
       continue;
     }
@@ -234,9 +236,7 @@ void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
 
 }  // namespace
 
-bool ReadSamples(SampleSet* set) {
-  return ReadSamples(set, 0, nullptr);
-}
+bool ReadSamples(SampleSet* set) { return ReadSamples(set, 0, nullptr); }
 
 bool ReadSamples(SampleSet* set, size_t blockSize, ReadProgress* progress) {
   BlockBuffer buffer(blockSize, set->blockBuffer);
