@@ -136,7 +136,7 @@ class Parser {
     if (arg == "-n" || arg == "--normalize") {
       options_.normalize = true;
     } else if (arg == "--xyz") {
-      options_.input = InputKind::kXyz;
+      options_.input = InputKind::kGridText;
     } else if (arg == "-y" || arg == "--yes") {
       yes_ = true;
     } else if (arg == "--no-clobber") {

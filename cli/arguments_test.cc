@@ -33,7 +33,7 @@ Parsed Parse(std::vector<std::string> args) {
 std::string Describe(const Arguments& arguments) {
   const ConvertOptions& o = arguments.options;
   std::string text;
-  if (o.input == InputKind::kXyz) text += "xyz ";
+  if (o.input == InputKind::kGridText) text += "xyz ";
   if (o.normalize) text += "normalize ";
   if (o.format == PictureFormat::kPng) text += "png ";
   if (o.colourMap != ColourMap::kGrey) {

@@ -12,7 +12,7 @@
 #include "engine/picture/png_writer.h"
 #include "engine/picture/raster_fill.h"
 #include "engine/picture/raster_image.h"
-#include "engine/reading/xyz_reader.h"
+#include "engine/reading/data_file.h"
 
 namespace plotmere {
 
@@ -269,10 +269,8 @@ FailureReason ReasonOf(ReadStatus status) {
 // On failure fills *failure (but for its reason) and returns the status.
 ReadStatus ReadInput(const std::string& path, const ConvertOptions& options,
                      SampleSet* set, Failure* failure, ReadObserver* observer) {
-  if (options.input == InputKind::kXyz) {
-    return ReadXyzFile(path, set, &failure->systemError, &failure->line);
-  }
-  return ReadDataFile(path, set, &failure->systemError, observer);
+  return ReadDataFile(path, options.input, set, &failure->systemError,
+                      &failure->line, observer);
 }
 
 }  // namespace
@@ -341,8 +339,8 @@ bool ConvertFile(const std::string& path, const ConvertOptions& options,
     return RenderAndSave(set, path, PictureNameFor(path, options, fileSystem),
                          options, fileSystem, prompter, listener, preparer);
   } catch (const std::bad_alloc&) {
-    // The strict reader has closed its file on the way out; the grid text
-    // reader leaves it to the set.
+    // DataFile has closed the data file on the way out; nothing else
+    // leaves one open in the set, but a file left open would stay so.
     if (set->file != nullptr) {
       fclose(set->file);
       set->file = nullptr;

@@ -26,18 +26,13 @@
 #include <vector>
 
 #include "engine/picture/picture_style.h"
+#include "engine/reading/data_file.h"  // InputKind
 #include "engine/reading/sample_set.h"
 #include "platform/file_system.h"
 
 namespace plotmere {
 
 class PagePreparer;
-
-/// How the data files of a run are read.
-enum class InputKind {
-  kStrict,  ///< x,y,value lines with integer coordinates (sample_set.h)
-  kXyz,     ///< grid text: any separator, decimal coordinates (xyz_reader.h)
-};
 
 /// How the batch has its sample arrays.
 enum class ArraySizing {

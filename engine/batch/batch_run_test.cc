@@ -246,8 +246,8 @@ TEST_F(BatchRunTest, BatchesRunSideBySide) {
 // Grid text through the batch: read by the grid reader, drawn by the same
 // fill and writer, its failures told like the others.
 TEST_F(BatchRunTest, GridText) {
-  ConvertOptions xyz;
-  xyz.input = InputKind::kXyz;
+  ConvertOptions gridText;
+  gridText.input = InputKind::kGridText;
   // The 2 x 2 picture of TwoByTwoBmp, as grid text: red bottom left, green
   // bottom right, blue top left, white top right.
   const std::string grid = Data("rgb.xyz",
@@ -255,14 +255,14 @@ TEST_F(BatchRunTest, GridText) {
                                 "440.5;10,25;0;0;255\n440.5;10,75;255;255;255\n"
                                 "439.5;10,25;255;0;0\n439.5;10,75;0;255;0\n");
   const std::string after = Data("after.xyz", "0 0 1\n");
-  EXPECT_TRUE(ConvertFiles({grid, after}, xyz, files_, prompter_));
+  EXPECT_TRUE(ConvertFiles({grid, after}, gridText, files_, prompter_));
   EXPECT_EQ(testing::Hex(Contents(grid + ".bmp")), testing::Hex(testing::TwoByTwoBmp()));
   EXPECT_TRUE(prompter_.failures.empty());
 
   const std::string off = Data("off.xyz", "0 0 1\n250 0 1\n500 0 1\n600 0 1\n"
                                           "750 0 1\n1000 0 1\n");
   std::filesystem::remove(after + ".bmp");
-  EXPECT_FALSE(ConvertFiles({off, after}, xyz, files_, prompter_));
+  EXPECT_FALSE(ConvertFiles({off, after}, gridText, files_, prompter_));
   ExpectOneFailure(FailureReason::kOffGrid, off);
   EXPECT_EQ(prompter_.failures[0].line, 4);
   EXPECT_FALSE(FileExists(off + ".bmp"));
@@ -272,12 +272,12 @@ TEST_F(BatchRunTest, GridText) {
   std::string wide;
   for (int i = 0; i <= 4096; ++i) wide += std::to_string(i * 0.5) + " 0 1\n";
   const std::string large = Data("large.xyz", wide);
-  EXPECT_FALSE(ConvertFiles({large, after}, xyz, files_, prompter_));
+  EXPECT_FALSE(ConvertFiles({large, after}, gridText, files_, prompter_));
   ExpectOneFailure(FailureReason::kTooLarge, large);
   EXPECT_FALSE(FileExists(large + ".bmp"));
 
   prompter_.failures.clear();
-  EXPECT_FALSE(ConvertFiles({dir_.Path("missing.xyz")}, xyz, files_, prompter_));
+  EXPECT_FALSE(ConvertFiles({dir_.Path("missing.xyz")}, gridText, files_, prompter_));
   ExpectOneFailure(FailureReason::kCannotOpen, dir_.Path("missing.xyz"));
   EXPECT_FALSE(prompter_.failures[0].systemError.empty());
 }
@@ -345,8 +345,8 @@ TEST_F(BatchRunTest, ArraysSizedToTheFileReadAsTheFullOnes) {
       {"0,0,0\nabc", InputKind::kStrict, "a last line without a record"},
       {"1,1,1,1,1\n2,0,255,0,0", InputKind::kStrict, "three channels"},
       {"", InputKind::kStrict, "an empty file"},
-      {denseGrid, InputKind::kXyz, "grid text, lone CRs"},
-      {"0 0 1\n1 0 2\n# note\nx", InputKind::kXyz, "grid text, a last line no record"},
+      {denseGrid, InputKind::kGridText, "grid text, lone CRs"},
+      {"0 0 1\n1 0 2\n# note\nx", InputKind::kGridText, "grid text, a last line no record"},
   };
   int n = 0;
   for (const auto& c : kCases) {

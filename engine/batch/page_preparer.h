@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/reading/data_file.h"
 #include "engine/reading/sample_set.h"
 
 namespace plotmere {
