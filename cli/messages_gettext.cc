@@ -71,6 +71,10 @@ std::string FailureLine(const Failure& failure) {
     case FailureReason::kCannotRead:
       return hasWhy ? Format(_("%s: cannot read the file: %s"), path, why)
                     : Format(_("%s: cannot read the file"), path);
+    case FailureReason::kDamaged:
+      return Format(_("%s: cannot read the file: the compressed data is "
+                      "damaged"),
+                    path);
     case FailureReason::kCannotReadTwice:
       return Format(_("%s: cannot read the file twice, as the choice of its "
                       "mode needs (a pipe or a terminal?)"),

@@ -3,10 +3,8 @@
 
 #include <stdio.h>
 
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <system_error>
 
 #include "engine/batch/page_preparer.h"
 #include "engine/picture/png_writer.h"
@@ -258,6 +256,8 @@ FailureReason ReasonOf(ReadStatus status) {
       return FailureReason::kCannotReadTwice;
     case ReadStatus::kOffGrid:
       return FailureReason::kOffGrid;
+    case ReadStatus::kDamaged:
+      return FailureReason::kDamaged;
     case ReadStatus::kOk:
     case ReadStatus::kCannotRead:
       break;
@@ -339,12 +339,8 @@ bool ConvertFile(const std::string& path, const ConvertOptions& options,
     return RenderAndSave(set, path, PictureNameFor(path, options, fileSystem),
                          options, fileSystem, prompter, listener, preparer);
   } catch (const std::bad_alloc&) {
-    // DataFile has closed the data file on the way out; nothing else
-    // leaves one open in the set, but a file left open would stay so.
-    if (set->file != nullptr) {
-      fclose(set->file);
-      set->file = nullptr;
-    }
+    // DataFile has closed the data file on the way out, and nothing else
+    // leaves one open in the set.
     preparer->EndFile();
   }
   failure.reason = FailureReason::kNoMemory;
@@ -352,14 +348,6 @@ bool ConvertFile(const std::string& path, const ConvertOptions& options,
   failure.line = 0;
   prompter.ShowFailure(failure);
   return false;
-}
-
-// The size of the file `path` in bytes, or -1 when it cannot be had (the
-// reader then finds out why).
-int64_t FileBytes(const std::string& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  return error ? -1 : static_cast<int64_t>(size);
 }
 
 }  // namespace
@@ -377,7 +365,7 @@ bool ConvertFiles(const std::vector<std::string>& paths,
   // a second core; gone before the arrays are.
   PagePreparer preparer;
   for (const std::string& path : paths) {
-    if (perFile && !arrays.Allocate(RecordsBound(FileBytes(path)))) {
+    if (perFile && !arrays.Allocate(RecordsBound(DataBytes(path)))) {
       prompter.ShowFailure({FailureReason::kNoMemory, "", ""});
       return false;
     }

@@ -78,6 +78,7 @@ enum class FailureReason {
   kNoMemory,         ///< no memory for the sample arrays or the picture
   kCannotWrite,      ///< the picture could not be written; the batch goes on
   kOffGrid,          ///< grid text: a record lies off the grid (at `line`)
+  kDamaged,          ///< gzip: the compressed data is damaged or cut short
 };
 
 /// True for the failures that end the batch: all but kCannotWrite.

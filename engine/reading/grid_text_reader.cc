@@ -41,8 +41,8 @@ constexpr int64_t kProgressBytes = int64_t{64} * 1024;
 // is not scanned over and over for the other.
 class LineReader {
  public:
-  LineReader(FILE* file, size_t blockSize, char* sharedBuffer)
-      : buffer_(blockSize, sharedBuffer), source_(file, buffer_) {}
+  LineReader(ByteStream& input, size_t blockSize, char* sharedBuffer)
+      : buffer_(blockSize, sharedBuffer), source_(input, buffer_) {}
 
   /// The next line, without its line end. A line longer than
   /// kMaxLineLength is skipped and given as empty with *tooLong set.
@@ -452,7 +452,7 @@ ReadStatus FitToGrid(SampleSet* set, int32_t count,
 
 ReadStatus ReadGridText(SampleSet* set, int64_t* offGridLine, int32_t capacity,
                         size_t blockSize, ReadProgress* progress) {
-  LineReader reader(set->file, blockSize, set->blockBuffer);
+  LineReader reader(*set->input, blockSize, set->blockBuffer);
   // Never more than the arrays hold, when they are sized to the file.
   LineGatherer gatherer(set, std::min(capacity, set->capacity));
   int64_t nextReport = 0;

@@ -42,7 +42,7 @@
 
 namespace plotmere {
 
-/// Reads the grid text of `set->file` into the set: the records, with xs
+/// Reads the grid text of `set->input` into the set: the records, with xs
 /// and ys as columns and rows of the grid, width and height the number of
 /// grid lines (minX = minY = 0), the value range and count as the strict
 /// reader leaves them, threeChannel, and the notes (dropped lines, the
@@ -58,10 +58,9 @@ namespace plotmere {
 /// columns and rows are then not set.
 ///
 /// REQUIRES: the arrays allocated; the per-file fields reset (ResetForFile);
-/// `set->file` open for reading in binary mode, at its start. DataFile
-/// (data_file.h) sees to all that.
-/// On success returns kOk. On failure returns kCannotRead (a read error of
-/// the stream), or kOffGrid with *offGridLine the first line (1-based) of a
+/// `set->input` at its start. DataFile (data_file.h) sees to all that.
+/// On success returns kOk. On failure returns kCannotRead (a fault of the
+/// stream), or kOffGrid with *offGridLine the first line (1-based) of a
 /// record more than kGridTolerance of a step off its grid line.
 ///
 /// Reads at most `capacity` records (1 ... kSampleCapacity; tests use a small

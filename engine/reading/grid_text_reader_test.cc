@@ -359,7 +359,7 @@ TEST(ReadGridText, FileThatCannotBeOpened) {
                          &error, &line),
             ReadStatus::kCannotOpen);
   EXPECT_FALSE(error.empty());
-  EXPECT_EQ(set.file, nullptr);
+  EXPECT_EQ(set.input, nullptr);
 }
 
 // Records beyond the capacity are not read, and a note says so when any
