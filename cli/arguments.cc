@@ -4,8 +4,11 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "cli/messages.h"
 #include "platform/file_system.h"
+#include "platform/terminal.h"
 
 namespace plotmere {
 namespace cli {
@@ -198,10 +201,28 @@ class Parser {
       return Request::kUsageError;
     }
     if (arguments_->files.empty()) return Fail(_("no data file given"));
+    if (!CheckStandardInput()) return Request::kUsageError;
     arguments_->overwrite = yes_        ? Overwrite::kYes
                             : noClobber_ ? Overwrite::kNo
                                          : Overwrite::kAsk;
     return Request::kConvert;
+  }
+
+  // Standard input ("-") is read once, so it is named once; its picture
+  // goes to standard output, where a terminal would show it as garbage.
+  bool CheckStandardInput() {
+    const auto n = std::count(arguments_->files.begin(),
+                              arguments_->files.end(), kStandardStreamName);
+    if (n > 1) {
+      Fail(_("standard input ('-') can be read only once"));
+      return false;
+    }
+    if (n == 1 && options_.outputFolder.empty() && StandardOutputIsTerminal()) {
+      Fail(_("the picture of standard input would go to the terminal: "
+             "redirect standard output, or use -o"));
+      return false;
+    }
+    return true;
   }
 
   Arguments* arguments_;
@@ -225,6 +246,12 @@ const char* UsageText() {
            "the\n"
            "colours of a colour map) or x,y,red,green,blue (colours), x and y\n"
            "integers, values decimal numbers.\n"
+           "\n"
+           "A FILE of - is standard input; its picture goes to standard output "
+           "(or to\n"
+           "stdin.bmp in the folder of -o). A gzip-compressed FILE is read "
+           "as its\n"
+           "text, and its picture keeps its whole name (f.csv.gz.bmp).\n"
            "\n"
            "Options:\n"
            "  -n, --normalize        scale each grey file's value range onto 0 "

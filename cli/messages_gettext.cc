@@ -61,7 +61,12 @@ const char* TrPlural(const char* singular, const char* plural, uint64_t n) {
 }
 
 std::string FailureLine(const Failure& failure) {
-  const char* path = failure.path.c_str();
+  const std::string shown =
+      failure.reason == FailureReason::kCannotWrite &&
+              failure.path == kStandardStreamName
+          ? std::string(_("standard output"))
+          : DataFileName(failure.path);
+  const char* path = shown.c_str();
   const char* why = failure.systemError.c_str();
   const bool hasWhy = !failure.systemError.empty();
   switch (failure.reason) {

@@ -1,7 +1,9 @@
 // The batch run: reads each data file, and renders and saves its picture.
 #include "engine/batch/batch_run.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <memory>
 #include <new>
@@ -48,6 +50,28 @@ class TemporaryFile {
   FileSystem& fileSystem_;
   std::unique_ptr<WritableFile> file_;
   std::string name_;
+};
+
+// Standard output as a picture's file. A pipe takes its bytes once and in
+// order: the picture is written straight into it, with nothing to move into
+// place or remove, and a reader that went away (EPIPE) or a full disk is a
+// failed write like any other.
+class StandardOutputFile final : public WritableFile {
+ public:
+  const std::string& name() const override { return name_; }
+  bool Append(const void* data, size_t size, std::string* error) override {
+    if (fwrite(data, 1, size, stdout) == size) return true;
+    *error = strerror(errno);
+    return false;
+  }
+  bool SyncAndClose(std::string* error) override {
+    if (fflush(stdout) == 0 && ferror(stdout) == 0) return true;
+    *error = strerror(errno);
+    return false;
+  }
+
+ private:
+  std::string name_ = kStandardStreamName;
 };
 
 struct FileSinkContext {
@@ -127,6 +151,14 @@ SaveResult SavePicture(const RasterImage& image, const PictureEncoding& encoding
     bmpBuffer.reset(new (std::nothrow) uint8_t[kBmpBufferSize]);
     if (!bmpBuffer) return SaveResult::kNoMemory;
   }
+  if (pictureName == kStandardStreamName) {
+    StandardOutputFile out;
+    const SaveResult written =
+        WritePicture(image, encoding, bmpBuffer.get(), &out, error);
+    if (written != SaveResult::kSaved) return written;
+    return out.SyncAndClose(error) ? SaveResult::kSaved
+                                   : SaveResult::kWriteFailed;
+  }
   std::string nameRoom;
   nameRoom.reserve(pictureName.size());
   std::unique_ptr<WritableFile> created =
@@ -151,7 +183,8 @@ bool SaveAsked(const RasterImage& image, const PictureEncoding& encoding,
                const std::string& pictureName, FileSystem& fileSystem,
                Prompter& prompter, PictureOutcome* outcome) {
   std::string error;
-  const bool exists = fileSystem.Exists(pictureName);
+  const bool exists =
+      pictureName != kStandardStreamName && fileSystem.Exists(pictureName);
   if (exists && !prompter.AskToReplace(pictureName)) {
     *outcome = PictureOutcome::kKept;
     return true;
@@ -279,6 +312,10 @@ std::string PictureNameFor(const std::string& path) { return path + ".bmp"; }
 
 std::string PictureNameFor(const std::string& path, const ConvertOptions& options,
                            FileSystem& fileSystem) {
+  // Standard input's picture goes to standard output, or into the folder
+  // as "stdin".
+  const bool standardInput = path == kStandardStreamName;
+  if (standardInput && options.outputFolder.empty()) return kStandardStreamName;
   std::string name;
   if (options.outputFolder.empty()) {
     name = path;
@@ -289,7 +326,11 @@ std::string PictureNameFor(const std::string& path, const ConvertOptions& option
     if (fileSystem.FileNameOffset(name + "x") != name.size()) {
       name += fileSystem.PathSeparator();
     }
-    name.append(path, fileSystem.FileNameOffset(path), std::string::npos);
+    if (standardInput) {
+      name += "stdin";
+    } else {
+      name.append(path, fileSystem.FileNameOffset(path), std::string::npos);
+    }
   }
   return name + PictureExtension(options.format);
 }
