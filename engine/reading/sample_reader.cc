@@ -175,12 +175,13 @@ int64_t LineOfOffset(ByteStream& input, int64_t offset) {
 
 // Reads the records of `source` into the arrays of `set` and sets its
 // bounds, count and drop notes (the offset of the first drop in
-// *firstDropOffset, -1 when none). When the source counts line feeds, sets
-// the first dropped line too. Tells `progress` (when not null) how far it
-// has come about every kProgressBytes.
-template <int kValueCount>
+// *firstDropOffset, -1 when none). kCountingLines: the source counts line
+// feeds, and the first dropped line is set too; a template argument, so that
+// a plain file's loop is the one it always was. Tells `progress` (when not
+// null) how far it has come about every kProgressBytes.
+template <int kValueCount, bool kCountingLines>
 void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
-                 bool countingLines, int64_t* firstDropOffset) {
+                 int64_t* firstDropOffset) {
   int32_t* xs = set->xs;
   int32_t* ys = set->ys;
   double* v0 = set->values[0];
@@ -229,7 +230,7 @@ void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
     // bytes may leave the buffer: at its first byte, past the whitespace
     // that the record parser would skip.
     int64_t line = 0;
-    if (countingLines && set->droppedLines == 0) {
+    if (kCountingLines && set->droppedLines == 0) {
       if (!source.SkipSpace()) break;
       line = source.LineAt(source.cursor());
     }
@@ -243,7 +244,7 @@ void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
       if (set->droppedLines++ == 0) {
         *firstDropOffset = start;
         set->firstDropReason = why;
-        set->firstDroppedLine = line;
+        if (kCountingLines) set->firstDroppedLine = line;
       }
       set->gridTextSeen |=
           why == DropReason::kNoComma || why == DropReason::kCoordinateFraction;
@@ -270,10 +271,16 @@ bool ReadSamples(SampleSet* set, size_t blockSize, ReadProgress* progress) {
   source.SkipByteOrderMark();
 
   int64_t firstDropOffset = -1;
-  if (set->threeChannel) {
-    ReadRecords<3>(source, set, progress, countingLines, &firstDropOffset);
+  if (countingLines) {
+    if (set->threeChannel) {
+      ReadRecords<3, true>(source, set, progress, &firstDropOffset);
+    } else {
+      ReadRecords<1, true>(source, set, progress, &firstDropOffset);
+    }
+  } else if (set->threeChannel) {
+    ReadRecords<3, false>(source, set, progress, &firstDropOffset);
   } else {
-    ReadRecords<1>(source, set, progress, countingLines, &firstDropOffset);
+    ReadRecords<1, false>(source, set, progress, &firstDropOffset);
   }
   // Anything but whitespace after the last record the capacity allowed
   // means records were left unread.
