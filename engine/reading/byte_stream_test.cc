@@ -21,7 +21,7 @@ std::string Gzip(const std::string& text) {
   EXPECT_EQ(
       deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY),
       Z_OK);
-  std::string out(deflateBound(&z, text.size()) + 32, '\0');
+  std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
   z.avail_in = static_cast<uInt>(text.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
