@@ -43,13 +43,13 @@ while IFS='|' read -r name options file; do
   check "$name: gzip, the same picture under the whole name" \
     cmp -s "$file.gz.${picture##*.}" "$picture"
   # shellcheck disable=SC2086
-  "$cli" $options - < "$file.gz" | cat > gzpiped.out
+  "$cli" $options - < "$file.gz" 2> err.txt | cat > gzpiped.out
   check "$name: gzip through a pipe, the same picture" cmp -s gzpiped.out "$picture"
   # Members one after the other read as one stream, as gzip -d reads them.
   head -n 15000 "$file" | gzip -c > "members-$file.gz"
   tail -n +15001 "$file" | gzip -c >> "members-$file.gz"
   # shellcheck disable=SC2086
-  "$cli" $options - < "members-$file.gz" | cat > members.out
+  "$cli" $options - < "members-$file.gz" 2> err.txt | cat > members.out
   check "$name: two gzip members, the same picture" cmp -s members.out "$picture"
 done <<'END'
 grey BMP||grey.csv
