@@ -330,6 +330,15 @@ int32_t PictureSide(const GridLines& grid) {
   return std::max<int32_t>(1, static_cast<int32_t>(grid.count));
 }
 
+// Where the pixels stand: the first line and the step of each axis's grid.
+void SetGridPlacement(const GridLines& x, const GridLines& y, SampleSet* set) {
+  set->gridKnown = true;
+  set->gridOriginX = x.origin;
+  set->gridOriginY = y.origin;
+  set->gridStepX = x.step;
+  set->gridStepY = y.step;
+}
+
 }  // namespace
 
 bool ParseGridNumber(std::string_view text, bool decimalComma, double* value) {
@@ -645,6 +654,7 @@ ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine, int32_t capacity) {
   const size_t gy = CoarsestGrid(*set, count, yGrids, xGrids, false);
   set->width = PictureSide(xGrids.grids[gx]);
   set->height = PictureSide(yGrids.grids[gy]);
+  SetGridPlacement(xGrids.grids[gx], yGrids.grids[gy], set);
   const std::vector<int32_t>& column = xGrids.lineOf[gx];
   const std::vector<int32_t>& row = yGrids.lineOf[gy];
   for (int32_t i = 0; i < count; ++i) {
