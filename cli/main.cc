@@ -12,6 +12,7 @@
 #include "cli/arguments.h"
 #include "cli/messages.h"
 #include "engine/batch/batch_run.h"
+#include "engine/batch/world_file.h"
 #include "platform/file_system.h"
 #include "platform/terminal.h"
 
@@ -130,11 +131,13 @@ const char* DropReasonText(DropReason reason) {
 // The front end's own notes on what the batch did.
 class CliListener : public BatchListener {
  public:
-  CliListener(size_t total, const ConvertOptions& options)
+  CliListener(size_t total, const ConvertOptions& options, bool verbose)
       : total_(total),
         input_(options.input),
         showProgress_(total > 1 && StandardErrorIsTerminal()),
-        colourMapped_(options.colourMap != ColourMap::kGrey) {}
+        colourMapped_(options.colourMap != ColourMap::kGrey),
+        ranged_(options.range.kind != RangeKind::kFile),
+        verbose_(verbose) {}
 
   bool anyWriteFailed() const { return anyWriteFailed_; }
 
@@ -176,6 +179,33 @@ class CliListener : public BatchListener {
                     "map is for single values"),
                   path.c_str()));
     }
+    if (set.threeChannel && ranged_) {
+      Note(Format(_("%s: three channels keep their own colours; --range is "
+                    "for single values"),
+                  path.c_str()));
+    }
+  }
+
+  void PictureMapped(const std::string& path, const SampleSet& set,
+                     int32_t width, int32_t height,
+                     const GreyRule& rule) override {
+    if (!verbose_) return;
+    const auto n = static_cast<unsigned long long>(set.count);
+    std::string line = Format(
+        TrPlural("%s: %d x %d pixels, %llu record read",
+                 "%s: %d x %d pixels, %llu records read", n),
+        path.c_str(), width, height, n);
+    const ValueBounds bounds = FindValueBounds(set);
+    if (set.threeChannel) {
+      line += _("; three channels, each clipped to 0 ... 255");
+    } else if (bounds.any) {
+      line += Format(_("; values %s ... %s; %s ... %s mapped onto 0 ... 255"),
+                     ShortestDecimal(bounds.smallest).c_str(),
+                     ShortestDecimal(bounds.largest).c_str(),
+                     ShortestDecimal(rule.low).c_str(),
+                     ShortestDecimal(rule.high).c_str());
+    }
+    Note(line);
   }
 
   void PictureDone(const std::string&, PictureOutcome outcome) override {
@@ -188,6 +218,8 @@ class CliListener : public BatchListener {
   size_t index_ = 0;
   bool showProgress_;
   bool colourMapped_;
+  bool ranged_;
+  bool verbose_;
   bool anyWriteFailed_ = false;
 };
 
@@ -209,7 +241,8 @@ int Run(int argc, char** argv) {
   // An interrupted write (a signal, Ctrl+C) leaves no half picture behind.
   RemoveTemporaryFilesOnSignals();
   TerminalPrompter prompter(arguments.overwrite);
-  CliListener listener(arguments.files.size(), arguments.options);
+  CliListener listener(arguments.files.size(), arguments.options,
+                       arguments.verbose);
   const bool completed =
       ConvertFiles(arguments.files, arguments.options, SystemFileSystem(),
                    prompter, &listener);

@@ -76,9 +76,9 @@ std::string FailureLine(const Failure& failure) {
                       "mode needs (a pipe or a terminal?)"),
                     path);
     case FailureReason::kTooLarge:
-      return Format(_("%s: the picture would be wider or higher than 4096 "
+      return Format(_("%s: the picture would be wider or higher than %d "
                       "pixels"),
-                    path);
+                    path, failure.largestSide);
     case FailureReason::kNoMemory:
       return failure.path.empty()
                  ? std::string(_("not enough memory for the sample arrays"))
