@@ -93,6 +93,7 @@ const ValueOption kBackground = {nullptr, "--background"};
 const ValueOption kOutputFolder = {"-o", "--output-dir"};
 const ValueOption kRange = {nullptr, "--range"};
 const ValueOption kScale = {nullptr, "--scale"};
+const ValueOption kColumns = {nullptr, "--columns"};
 
 // A decimal number of `text` from `begin` to `end`, all of it, finite.
 bool ParseNumber(const std::string& text, size_t begin, size_t end,
@@ -151,8 +152,9 @@ class Parser {
   // The option argv[*i], with its value if it takes one.
   Request Option(int argc, char** argv, int* i) {
     // The options with a value first: "-fpng" is one of them.
-    for (const ValueOption* option : {&kFormat, &kColourMap, &kBackground,
-                                      &kOutputFolder, &kRange, &kScale}) {
+    for (const ValueOption* option :
+         {&kFormat, &kColourMap, &kBackground, &kOutputFolder, &kRange, &kScale,
+          &kColumns}) {
       std::string typed, value;
       const Match match = MatchValue(*option, argc, argv, i, &typed, &value);
       if (match == Match::kMissing) {
@@ -210,6 +212,14 @@ class Parser {
                            value.c_str(), typed.c_str()));
       }
       backgroundOption_ = typed;
+    } else if (&option == &kColumns) {
+      if (!ParseColumnChoice(value, &options_.columns)) {
+        return Fail(Format(_("unknown columns '%s' for %s (X,Y,V or "
+                             "X,Y,R,G,B, each a field number from 1 or a "
+                             "header name)"),
+                           value.c_str(), typed.c_str()));
+      }
+      columnsOption_ = typed;
     } else if (&option == &kRange) {
       return RangeValue(typed, value);
     } else if (&option == &kScale) {
@@ -242,6 +252,11 @@ class Parser {
 
   // The checks of the options together, once all are read.
   Request Finish() {
+    if (!columnsOption_.empty() && options_.input != InputKind::kXyz) {
+      return Fail(Format(_("%s needs --xyz: the fields of the strict format "
+                           "are fixed"),
+                         columnsOption_.c_str()));
+    }
     if (options_.normalize && !rangeOption_.empty()) {
       return Fail(Format(_("-n and %s exclude each other: -n maps each "
                            "file's own range"),
@@ -274,6 +289,7 @@ class Parser {
   bool noClobber_ = false;
   std::string backgroundOption_;  // as typed, for messages
   std::string rangeOption_;
+  std::string columnsOption_;
   std::string folderOption_;
 };
 
@@ -321,6 +337,11 @@ const char* UsageText() {
            "                         commas too), a header naming the columns, "
            "decimal\n"
            "                         coordinates on a regular grid\n"
+           "      --columns X,Y,V    with --xyz: the fields of x, y and the "
+           "value\n"
+           "                         (or X,Y,R,G,B), each a field number "
+           "from 1 or\n"
+           "                         a name of the header line\n"
            "  -f, --format FORMAT    bmp (the default) or png\n"
            "  -c, --colormap MAP     the colours of single-value files: grey "
            "(the\n"

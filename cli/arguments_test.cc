@@ -34,6 +34,10 @@ std::string Describe(const Arguments& arguments) {
   const ConvertOptions& o = arguments.options;
   std::string text;
   if (o.input == InputKind::kXyz) text += "xyz ";
+  for (int c = 0; c < o.columns.count; ++c) {
+    text += (c == 0 ? "columns=" : ",") + o.columns.Spelling(c);
+    if (c + 1 == o.columns.count) text += " ";
+  }
   if (o.normalize) text += "normalize ";
   if (o.format == PictureFormat::kPng) text += "png ";
   if (o.colourMap != ColourMap::kGrey) {
@@ -110,6 +114,10 @@ TEST(ParseArguments, CommandLinesThatConvert) {
       {{"--scale=64", "a.csv"}, "scale=64 files: [a.csv]"},
       {{"--scale", "08", "a.csv"}, "scale=8 files: [a.csv]"},
       {{"--world-file", "a.csv"}, "world-file files: [a.csv]"},
+      {{"--xyz", "--columns", "2,3,4", "a.xyz"}, "xyz columns=2,3,4 files: [a.xyz]"},
+      {{"--columns=x,y,z1", "a.xyz", "--xyz"}, "xyz columns=x,y,z1 files: [a.xyz]"},
+      {{"--xyz", "--columns", "1,2,r,g,b", "a.xyz"},
+       "xyz columns=1,2,r,g,b files: [a.xyz]"},
       {{"-v", "a.csv"}, "verbose files: [a.csv]"},
       {{"a.csv", "--verbose"}, "verbose files: [a.csv]"},
       // A value may look like an option or a file; "-" alone is a file.
@@ -194,6 +202,15 @@ TEST(ParseArguments, UsageErrorsSayWhatIsWrong) {
        "-n and --range exclude each other: -n maps each file's own range"},
       {{"--range=0:1", "a.csv", "--normalize"},
        "-n and --range exclude each other: -n maps each file's own range"},
+      {{"--columns", "2,3,4", "a.csv"},
+       "--columns needs --xyz: the fields of the strict format are fixed"},
+      {{"--xyz", "--columns", "1,2", "a.xyz"},
+       "unknown columns '1,2' for --columns (X,Y,V or X,Y,R,G,B, each a field "
+       "number from 1 or a header name)"},
+      {{"--xyz", "--columns=0,1,2", "a.xyz"},
+       "unknown columns '0,1,2' for --columns (X,Y,V or X,Y,R,G,B, each a "
+       "field number from 1 or a header name)"},
+      {{"--xyz", "a.xyz", "--columns"}, "option '--columns' needs a value"},
       {{"--scale", "0", "a.csv"},
        "--scale '0': the scale is a whole number from 1 to 64"},
       {{"--scale=65", "a.csv"},

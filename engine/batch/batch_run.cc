@@ -150,6 +150,8 @@ FailureReason ReasonOf(ReadStatus status) {
       return FailureReason::kCannotReadTwice;
     case ReadStatus::kOffGrid:
       return FailureReason::kOffGrid;
+    case ReadStatus::kNoSuchColumn:
+      return FailureReason::kNoSuchColumn;
     case ReadStatus::kOk:
     case ReadStatus::kCannotRead:
       break;
@@ -162,7 +164,14 @@ FailureReason ReasonOf(ReadStatus status) {
 ReadStatus ReadInput(const std::string& path, const ConvertOptions& options,
                      SampleSet* set, Failure* failure, ReadObserver* observer) {
   if (options.input == InputKind::kXyz) {
-    return ReadXyzFile(path, set, &failure->systemError, &failure->line);
+    int badColumn = 0;
+    const ReadStatus status =
+        ReadXyzFile(path, set, options.columns, &failure->systemError,
+                    &failure->line, &badColumn);
+    if (status == ReadStatus::kNoSuchColumn) {
+      failure->column = options.columns.Spelling(badColumn);
+    }
+    return status;
   }
   return ReadDataFile(path, set, &failure->systemError, observer);
 }

@@ -27,6 +27,7 @@
 
 #include "engine/picture/picture_style.h"
 #include "engine/picture/raster_fill.h"
+#include "engine/reading/column_choice.h"
 #include "engine/reading/sample_set.h"
 #include "platform/file_system.h"
 
@@ -63,6 +64,9 @@ struct ValueRange {
 struct ConvertOptions {
   /// How every data file of the run is read.
   InputKind input = InputKind::kStrict;
+  /// kXyz only: the columns that hold x, y and the value or colour (a count
+  /// of 0: the reader finds them).
+  ColumnChoice columns;
   /// Scale each single-value file's value range onto 0 ... 255.
   bool normalize = false;
   PictureFormat format = PictureFormat::kBmp;
@@ -99,6 +103,8 @@ enum class FailureReason {
   kNoMemory,         ///< no memory for the sample arrays or the picture
   kCannotWrite,      ///< the picture could not be written; the batch goes on
   kOffGrid,          ///< grid text: a record lies off the grid (at `line`)
+  kNoSuchColumn,     ///< grid text: the chosen `column` is not in the header
+                     ///< or not on the data line `line`
 };
 
 /// True for the failures that end the batch: all but kCannotWrite.
@@ -120,6 +126,8 @@ struct Failure {
   /// With kTooLarge: the side the picture may not exceed, kMaxPictureSide,
   /// or kMaxEnlargedSide for an enlarged picture.
   int32_t largestSide = kMaxPictureSide;
+  /// With kNoSuchColumn: the column as the user chose it ("4", "z1").
+  std::string column{};
 };
 
 /// How the batch reaches the user. Each front end supplies its own: message

@@ -237,6 +237,7 @@ enum class ReadStatus {
   kCannotReadTwice,  ///< a pipe or terminal: the mode choice reads the first
                      ///< line, and the reader reads it again
   kOffGrid,          ///< grid text: a record off the grid (xyz_reader.h)
+  kNoSuchColumn,     ///< grid text: a chosen column missing (column_choice.h)
 };
 
 /// One data file on its way into a SampleSet: opened in binary mode, the

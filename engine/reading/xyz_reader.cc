@@ -526,6 +526,12 @@ ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine) {
 }
 
 ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine, int32_t capacity) {
+  int badColumn = 0;
+  return ReadXyz(set, offGridLine, capacity, ColumnChoice(), &badColumn);
+}
+
+ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine, int32_t capacity,
+                   const ColumnChoice& columns, int* badColumn) {
   LineReader reader(set->file);
   CoordinateTable xTable, yTable;
   TextLayout layout;
@@ -537,12 +543,14 @@ ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine, int32_t capacity) {
   int32_t count = 0;
   bool tooManyCoordinates = false;
 
-  auto drop = [&](DropReason why) {
-    if (set->droppedLines++ == 0) {
-      set->firstDroppedLine = reader.lineNumber();
+  auto dropAt = [&](DropReason why, int64_t line) {
+    if (set->droppedLines++ == 0 || line < set->firstDroppedLine) {
+      set->firstDroppedLine = line;
       set->firstDropReason = why;
     }
   };
+  auto drop = [&](DropReason why) { dropAt(why, reader.lineNumber()); };
+  int64_t headerLine = 0;
 
   std::string_view line;
   bool tooLong = false;
@@ -557,15 +565,32 @@ ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine, int32_t capacity) {
       set->moreRecords = true;
       break;
     }
-    if (!haveLayout && !DetectLayout(line, &layout)) {
+    ChosenLayout chosen = ChosenLayout::kFound;
+    if (!haveLayout && columns.count > 0) {
+      chosen = DetectChosenLayout(line, header, columns, &layout, badColumn);
+    }
+    if (!haveLayout && (columns.count > 0 ? chosen != ChosenLayout::kFound
+                                          : !DetectLayout(line, &layout))) {
       // Not yet a data line: the header, when it is the first line and
-      // begins with a name; else a line dropped.
+      // begins with a name (with chosen columns the last such line before
+      // the data); else a line dropped.
       SplitFields(line, Separator::kBlanks, &fields);
       double v = 0;
       const bool number = ParseGridNumber(fields[0], true, &v);
-      if (!headerSeen && set->droppedLines == 0 && !number && HasLetter(line)) {
+      const bool named = !number && HasLetter(line);
+      if (named && (columns.count > 0 ||
+                    (!headerSeen && set->droppedLines == 0))) {
+        if (headerSeen) dropAt(DropReason::kCoordinateNotNumber, headerLine);
         header.assign(line);
         headerSeen = true;
+        headerLine = reader.lineNumber();
+      } else if (chosen == ChosenLayout::kBeyondLine ||
+                 chosen == ChosenLayout::kNameNotFound) {
+        // A name is missing from the header, where there is one.
+        *offGridLine = chosen == ChosenLayout::kNameNotFound && headerSeen
+                           ? headerLine
+                           : reader.lineNumber();
+        return ReadStatus::kNoSuchColumn;
       } else {
         drop(number ? DropReason::kTooFewFields
                     : DropReason::kCoordinateNotNumber);
@@ -574,12 +599,19 @@ ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine, int32_t capacity) {
     }
     if (!haveLayout) {
       haveLayout = true;
-      if (headerSeen) ApplyHeader(header, &layout);
+      if (headerSeen && columns.count == 0) ApplyHeader(header, &layout);
     }
 
     SplitFields(line, layout.separator, &fields);
     const auto fieldCount = static_cast<size_t>(layout.fieldCount);
-    if (fields.size() != fieldCount) {
+    if (columns.count > 0) {
+      // The chosen fields, whatever else the line holds.
+      *badColumn = ColumnBeyond(layout, fields.size());
+      if (*badColumn >= 0) {
+        *offGridLine = reader.lineNumber();
+        return ReadStatus::kNoSuchColumn;
+      }
+    } else if (fields.size() != fieldCount) {
       drop(fields.size() < fieldCount ? DropReason::kTooFewFields
                                       : DropReason::kTooManyFields);
       continue;
@@ -666,6 +698,14 @@ ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine, int32_t capacity) {
 
 ReadStatus ReadXyzFile(const std::string& path, SampleSet* set,
                        std::string* systemError, int64_t* offGridLine) {
+  int badColumn = 0;
+  return ReadXyzFile(path, set, ColumnChoice(), systemError, offGridLine,
+                     &badColumn);
+}
+
+ReadStatus ReadXyzFile(const std::string& path, SampleSet* set,
+                       const ColumnChoice& columns, std::string* systemError,
+                       int64_t* offGridLine, int* badColumn) {
   errno = 0;
   FILE* file = fopen(path.c_str(), "rb");
   if (file == nullptr) {
@@ -674,7 +714,8 @@ ReadStatus ReadXyzFile(const std::string& path, SampleSet* set,
   }
   ResetForFile(set, file);
   errno = 0;
-  const ReadStatus status = ReadXyz(set, offGridLine);
+  const ReadStatus status =
+      ReadXyz(set, offGridLine, kSampleCapacity, columns, badColumn);
   if (status == ReadStatus::kCannotRead && errno != 0) {
     *systemError = strerror(errno);
   }

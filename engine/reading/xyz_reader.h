@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/reading/column_choice.h"
 #include "engine/reading/coordinate_table.h"  // kMaxDistinctCoordinates
 #include "engine/reading/sample_set.h"
 
@@ -122,12 +123,25 @@ ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine);
 /// Tests use a small capacity to reach it with a few lines.
 ReadStatus ReadXyz(SampleSet* set, int64_t* offGridLine, int32_t capacity);
 
+/// ReadXyz with the columns of `columns` (none when its count is 0); *line
+/// as *offGridLine. A chosen name that no header line holds, or a data line
+/// without a chosen field, gives kNoSuchColumn with *line the line
+/// concerned (the header's for a name, the first data line's without a
+/// header) and *badColumn the column (0 ... 4) of `columns`.
+ReadStatus ReadXyz(SampleSet* set, int64_t* line, int32_t capacity,
+                   const ColumnChoice& columns, int* badColumn);
+
 /// Opens `path` in binary mode, resets the per-file fields, reads it with
 /// ReadXyz and closes it. On failure returns kCannotOpen or kCannotRead
 /// with *systemError set where the system gave its words, or kOffGrid with
 /// *offGridLine set.
 ReadStatus ReadXyzFile(const std::string& path, SampleSet* set,
                        std::string* systemError, int64_t* offGridLine);
+
+/// The same with the columns of `columns` (ReadXyz above).
+ReadStatus ReadXyzFile(const std::string& path, SampleSet* set,
+                       const ColumnChoice& columns, std::string* systemError,
+                       int64_t* line, int* badColumn);
 
 }  // namespace plotmere
 
