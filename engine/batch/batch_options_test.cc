@@ -35,7 +35,8 @@ TEST_F(BatchRunTest, RangesOfOneFile) {
     const char* why;
   } kCases[] = {
       {WithRange(RangeKind::kData), {0, 127, 255}, "the file's own range"},
-      {WithRange(RangeKind::kFixed, 1300, 1500), {0, 130, 255},
+      {WithRange(RangeKind::kFixed, 1300, 1500),
+       {0, 130, 255},
        "a range given: clipped at both ends"},
       {WithRange(RangeKind::kBatch), {0, 127, 255}, "a batch of one file"},
       {WithRange(RangeKind::kFile), {255, 255, 255}, "no range: clipped"},

@@ -53,7 +53,8 @@ SaveResult MoveIntoPlace(const std::string& from, const std::string& name,
     if (!prompter.AskToReplace(name)) return SaveResult::kKept;
     moved = fileSystem.MoveOver(from, name, Replacing::kAllowed, error);
   }
-  return moved == MoveResult::kMoved ? SaveResult::kSaved : SaveResult::kWriteFailed;
+  return moved == MoveResult::kMoved ? SaveResult::kSaved
+                                     : SaveResult::kWriteFailed;
 }
 
 // Writes `content` completely into a new file beside `name`, brings it to
@@ -68,14 +69,15 @@ SaveResult SaveFile(FileContent& content, const std::string& name,
   if (!content.Prepare()) return SaveResult::kNoMemory;
   std::string nameRoom;
   nameRoom.reserve(name.size());
-  std::unique_ptr<WritableFile> created = fileSystem.CreateTemporary(name, error);
+  std::unique_ptr<WritableFile> created =
+      fileSystem.CreateTemporary(name, error);
   if (!created) return SaveResult::kWriteFailed;
   TemporaryFile temporary(fileSystem, std::move(created), std::move(nameRoom));
   const SaveResult written = content.Write(&temporary.file(), error);
   if (written != SaveResult::kSaved) return written;
   if (!temporary.file().SyncAndClose(error)) return SaveResult::kWriteFailed;
-  const SaveResult moved = MoveIntoPlace(temporary.file().name(), name,
-                                         replacing, fileSystem, prompter, error);
+  const SaveResult moved = MoveIntoPlace(
+      temporary.file().name(), name, replacing, fileSystem, prompter, error);
   if (moved == SaveResult::kSaved) temporary.Moved();
   return moved;
 }

@@ -57,7 +57,8 @@ std::string WorldFileText(const WorldPlacement& placement) {
 std::string WorldFileNameFor(const std::string& pictureName,
                              PictureFormat format) {
   const std::string extension = PictureExtension(format);
-  std::string name = pictureName.substr(0, pictureName.size() - extension.size());
+  std::string name =
+      pictureName.substr(0, pictureName.size() - extension.size());
   return name + (format == PictureFormat::kPng ? ".pgw" : ".bpw");
 }
 

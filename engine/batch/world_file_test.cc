@@ -1,7 +1,6 @@
 #include "engine/batch/world_file.h"
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <string>
@@ -37,7 +36,8 @@ TEST(WorldFile, Placement) {
        "UTM grid: the upper-left pixel on the first easting, last northing"},
       {TextFor(2, 2, 4, true, 440720, 3751230, 60, 60),
        "15\n0\n0\n-15\n440697.5\n3751312.5\n",
-       "enlarged 4 times: a pixel is a quarter step, its centre inside the cell"},
+       "enlarged 4 times: a pixel is a quarter step, its centre inside the "
+       "cell"},
       {TextFor(3, 1, 1, true, 0, 10, 250, 0), "250\n0\n0\n-250\n0\n10\n",
        "a single row takes the columns' step"},
       {TextFor(1, 1, 1, true, 7.5, -2.5, 0, 0), "1\n0\n0\n-1\n7.5\n-2.5\n",
@@ -60,9 +60,13 @@ TEST(WorldFile, ShortestDecimal) {
   static const struct {
     double v;
     const char* text;
-  } kCases[] = {{60, "60"},         {-60, "-60"},     {0.1, "0.1"},
-                {1e-7, "1e-07"},    {440720.125, "440720.125"},
-                {1.0 / 3, "0.3333333333333333"}, {-0.0, "-0"}};
+  } kCases[] = {{60, "60"},
+                {-60, "-60"},
+                {0.1, "0.1"},
+                {1e-7, "1e-07"},
+                {440720.125, "440720.125"},
+                {1.0 / 3, "0.3333333333333333"},
+                {-0.0, "-0"}};
   for (const auto& c : kCases) {
     EXPECT_EQ(ShortestDecimal(c.v), c.text);
     EXPECT_EQ(strtod(ShortestDecimal(c.v).c_str(), nullptr), c.v);
@@ -70,8 +74,10 @@ TEST(WorldFile, ShortestDecimal) {
 }
 
 TEST(WorldFile, NameBesideThePicture) {
-  EXPECT_EQ(WorldFileNameFor("dem.xyz.bmp", PictureFormat::kBmp), "dem.xyz.bpw");
-  EXPECT_EQ(WorldFileNameFor("out/dem.png", PictureFormat::kPng), "out/dem.pgw");
+  EXPECT_EQ(WorldFileNameFor("dem.xyz.bmp", PictureFormat::kBmp),
+            "dem.xyz.bpw");
+  EXPECT_EQ(WorldFileNameFor("out/dem.png", PictureFormat::kPng),
+            "out/dem.pgw");
 }
 
 }  // namespace

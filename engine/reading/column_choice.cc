@@ -69,8 +69,9 @@ ChosenLayout FieldsOfColumns(std::string_view header, Separator separator,
 
 // How `line` fares under one candidate separator.
 ChosenLayout TryCandidate(std::string_view line, std::string_view header,
-                          const ColumnChoice& choice, const Candidate& candidate,
-                          TextLayout* layout, int* bad) {
+                          const ColumnChoice& choice,
+                          const Candidate& candidate, TextLayout* layout,
+                          int* bad) {
   std::vector<std::string_view> values;
   SplitFields(line, candidate.separator, &values);
   int fields[5];
@@ -116,7 +117,8 @@ bool ParseColumnChoice(const std::string& text, ColumnChoice* choice) {
     const size_t comma = text.find(',', start);
     const std::string item = text.substr(start, comma - start);
     if (item.empty() || parsed.count == 5) return false;
-    const bool digits = item.find_first_not_of("0123456789") == std::string::npos;
+    const bool digits =
+        item.find_first_not_of("0123456789") == std::string::npos;
     if (digits) {
       if (item.size() > 9) return false;
       const int n = std::stoi(item);

@@ -54,7 +54,8 @@ TEST(ColumnChoice, Parse) {
 }
 
 TEST(ColumnChoice, HeaderNames) {
-  const std::vector<std::string_view> header = {"id", "\"X\"", "'y'", "z1", "Z1"};
+  const std::vector<std::string_view> header = {"id", "\"X\"", "'y'", "z1",
+                                                "Z1"};
   EXPECT_EQ(FindHeaderColumn(header, "x"), 1);
   EXPECT_EQ(FindHeaderColumn(header, "Y"), 2);
   EXPECT_EQ(FindHeaderColumn(header, "z1"), 3) << "the first of two";
@@ -124,7 +125,8 @@ std::string ReadChosen(const std::string& text, const std::string& spec) {
   std::string error;
   int64_t line = 0;
   int bad = -1;
-  const ReadStatus status = ReadXyzFile(path, &set, choice, &error, &line, &bad);
+  const ReadStatus status =
+      ReadXyzFile(path, &set, choice, &error, &line, &bad);
   if (status == ReadStatus::kNoSuchColumn) {
     return "no column " + choice.Spelling(bad) + " at line " +
            std::to_string(line);
@@ -157,8 +159,8 @@ TEST(ColumnChoice, ReadWithChosenColumns) {
     const char* expected;
     const char* why;
   } kCases[] = {
-      {"1,0,0,10,7\n2,1,0,20,7\n3,0,1,30,7\n", "2,3,4",
-       "0,0=10 1,0=20 0,1=30", "id x y z ...: by numbers"},
+      {"1,0,0,10,7\n2,1,0,20,7\n3,0,1,30,7\n", "2,3,4", "0,0=10 1,0=20 0,1=30",
+       "id x y z ...: by numbers"},
       {"P1 0 0 10\nP2 1 0 20\n", "2,3,4", "0,0=10 1,0=20",
        "a text id in the first field"},
       {"title\nx y z1 z2 z3\n0 0 1 2 3\n1 0 4 5 6\n", "x,y,z1",
@@ -166,8 +168,8 @@ TEST(ColumnChoice, ReadWithChosenColumns) {
        "the last named line before the data is the header"},
       {"x y z1 z2 z3\n0 0 1 2 3\n1 0 4 5 6\n", "x,y,z3", "0,0=3 1,0=6",
        "another value column"},
-      {"a;b;c;d;e\n0;0;1;2;3\n1;0;4;5;6\n", "a,b,e,d,c",
-       "0,0=3/2/1 1,0=6/5/4", "colours by names, in any order"},
+      {"a;b;c;d;e\n0;0;1;2;3\n1;0;4;5;6\n", "a,b,e,d,c", "0,0=3/2/1 1,0=6/5/4",
+       "colours by names, in any order"},
       {"0 0 1 9\n1 0 4\n", "1,2,3", "0,0=1 1,0=4",
        "lines may differ beyond the chosen fields"},
       {"0 0 1 2\n1 0 4\n", "1,2,4", "no column 4 at line 2",
