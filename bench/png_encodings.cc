@@ -22,6 +22,7 @@
 #include "engine/picture/png_writer.h"
 #include "engine/picture/raster_fill.h"
 #include "engine/picture/raster_image.h"
+#include "engine/reading/data_file.h"
 #include "engine/reading/sample_set.h"
 
 namespace plotmere {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench_data.h"
+#include "engine/reading/data_file.h"
 #include "engine/reading/sample_set.h"
 #include "scanf_reader.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/batch/batch_run.h"
+#include "engine/reading/data_file.h"
 #include "platform/file_system.h"
 #include "scanf_reader.h"
 

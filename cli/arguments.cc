@@ -4,12 +4,12 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include <charconv>
 #include <cmath>
-#include <system_error>
+#include <string_view>
 
 #include "cli/messages.h"
 #include "engine/picture/raster_image.h"
+#include "engine/reading/grid_text_layout.h"  // ParseGridNumber
 #include "platform/file_system.h"
 
 namespace plotmere {
@@ -95,15 +95,12 @@ const ValueOption kRange = {nullptr, "--range"};
 const ValueOption kScale = {nullptr, "--scale"};
 const ValueOption kColumns = {nullptr, "--columns"};
 
-// A decimal number of `text` from `begin` to `end`, all of it, finite.
+// A decimal number of `text` from `begin` to `end`, all of it, finite: the
+// values' grammar of the data files, with a point in every locale.
 bool ParseNumber(const std::string& text, size_t begin, size_t end,
                  double* value) {
-  const char* first = text.data() + begin;
-  const char* last = text.data() + end;
-  if (first != last && *first == '+') ++first;  // from_chars takes no '+'
-  if (first == last || *first == '+') return false;
-  const std::from_chars_result r = std::from_chars(first, last, *value);
-  return r.ec == std::errc() && r.ptr == last && std::isfinite(*value);
+  const std::string_view number(text.data() + begin, end - begin);
+  return ParseGridNumber(number, false, value) && std::isfinite(*value);
 }
 
 // A whole number from 1 to kMaxScale, in plain digits.
@@ -169,7 +166,7 @@ class Parser {
     if (arg == "-n" || arg == "--normalize") {
       options_.normalize = true;
     } else if (arg == "--xyz") {
-      options_.input = InputKind::kXyz;
+      options_.input = InputKind::kGridText;
     } else if (arg == "--world-file") {
       options_.worldFile = true;
     } else if (arg == "-v" || arg == "--verbose") {
@@ -252,7 +249,7 @@ class Parser {
 
   // The checks of the options together, once all are read.
   Request Finish() {
-    if (!columnsOption_.empty() && options_.input != InputKind::kXyz) {
+    if (!columnsOption_.empty() && options_.input != InputKind::kGridText) {
       return Fail(Format(_("%s needs --xyz: the fields of the strict format "
                            "are fixed"),
                          columnsOption_.c_str()));

@@ -21,6 +21,7 @@ struct Parsed {
 Parsed Parse(std::vector<std::string> args) {
   args.insert(args.begin(), "plotmere-cli");
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   Parsed parsed;
@@ -33,7 +34,7 @@ Parsed Parse(std::vector<std::string> args) {
 std::string Describe(const Arguments& arguments) {
   const ConvertOptions& o = arguments.options;
   std::string text;
-  if (o.input == InputKind::kXyz) text += "xyz ";
+  if (o.input == InputKind::kGridText) text += "xyz ";
   for (int c = 0; c < o.columns.count; ++c) {
     text += (c == 0 ? "columns=" : ",") + o.columns.Spelling(c);
     if (c + 1 == o.columns.count) text += " ";

@@ -11,8 +11,8 @@
 
 #include "cli/arguments.h"
 #include "cli/messages.h"
+#include "cli/notes.h"
 #include "engine/batch/batch_run.h"
-#include "engine/batch/world_file.h"
 #include "platform/file_system.h"
 #include "platform/terminal.h"
 
@@ -103,40 +103,13 @@ class TerminalPrompter : public Prompter {
   Overwrite overwrite_;
 };
 
-// Why the reader dropped a line, in words that follow "the first here: ".
-const char* DropReasonText(DropReason reason) {
-  switch (reason) {
-    case DropReason::kCoordinateNotInteger:
-      return _("x or y is not an integer");
-    case DropReason::kCoordinateFraction:
-      return _("x or y has a fraction");
-    case DropReason::kCoordinateOutOfRange:
-      return _("x or y is beyond the 32-bit range");
-    case DropReason::kCoordinateNotNumber:
-      return _("x or y is not a number");
-    case DropReason::kValueNotNumber:
-      return _("a value is not a number");
-    case DropReason::kNoComma:
-      return _("no comma after a number");
-    case DropReason::kTooFewFields:
-      return _("too few fields");
-    case DropReason::kTooManyFields:
-      return _("too many fields");
-    case DropReason::kNone:
-      break;
-  }
-  return "?";
-}
-
 // The front end's own notes on what the batch did.
 class CliListener : public BatchListener {
  public:
   CliListener(size_t total, const ConvertOptions& options, bool verbose)
       : total_(total),
-        input_(options.input),
+        options_(options),
         showProgress_(total > 1 && StandardErrorIsTerminal()),
-        colourMapped_(options.colourMap != ColourMap::kGrey),
-        ranged_(options.range.kind != RangeKind::kFile),
         verbose_(verbose) {}
 
   bool anyWriteFailed() const { return anyWriteFailed_; }
@@ -150,62 +123,13 @@ class CliListener : public BatchListener {
   }
 
   void FileRead(const std::string& path, const SampleSet& set) override {
-    if (set.droppedLines > 0) {
-      const auto n = static_cast<unsigned long long>(set.droppedLines);
-      Note(Format(
-          TrPlural("%s:%lld: %llu line without a valid record skipped "
-                   "(the first here: %s)",
-                   "%s:%lld: %llu lines without a valid record skipped "
-                   "(the first here: %s)",
-                   n),
-          path.c_str(), static_cast<long long>(set.firstDroppedLine), n,
-          DropReasonText(set.firstDropReason)));
-    }
-    // A file without records still gets its picture of one black pixel,
-    // but never in silence; lines that look like grid text point to --xyz.
-    if (set.count == 0) {
-      Note(input_ == InputKind::kStrict && set.gridTextSeen
-               ? Format(_("%s: no records read; the lines look like grid "
-                          "text (try --xyz)"),
-                        path.c_str())
-               : Format(_("%s: no records read"), path.c_str()));
-    }
-    if (set.moreRecords) {
-      Note(Format(_("%s: more than %d records; only the first %d were read"),
-                  path.c_str(), kSampleCapacity, kSampleCapacity));
-    }
-    if (set.threeChannel && colourMapped_) {
-      Note(Format(_("%s: three channels keep their own colours; the colour "
-                    "map is for single values"),
-                  path.c_str()));
-    }
-    if (set.threeChannel && ranged_) {
-      Note(Format(_("%s: three channels keep their own colours; --range is "
-                    "for single values"),
-                  path.c_str()));
-    }
+    for (const std::string& note : ReadNotes(path, set, options_)) Note(note);
   }
 
   void PictureMapped(const std::string& path, const SampleSet& set,
                      int32_t width, int32_t height,
                      const GreyRule& rule) override {
-    if (!verbose_) return;
-    const auto n = static_cast<unsigned long long>(set.count);
-    std::string line = Format(
-        TrPlural("%s: %d x %d pixels, %llu record read",
-                 "%s: %d x %d pixels, %llu records read", n),
-        path.c_str(), width, height, n);
-    const ValueBounds bounds = FindValueBounds(set);
-    if (set.threeChannel) {
-      line += _("; three channels, each clipped to 0 ... 255");
-    } else if (bounds.any) {
-      line += Format(_("; values %s ... %s; %s ... %s mapped onto 0 ... 255"),
-                     ShortestDecimal(bounds.smallest).c_str(),
-                     ShortestDecimal(bounds.largest).c_str(),
-                     ShortestDecimal(rule.low).c_str(),
-                     ShortestDecimal(rule.high).c_str());
-    }
-    Note(line);
+    if (verbose_) Note(MappedNote(path, set, width, height, rule));
   }
 
   void PictureDone(const std::string&, PictureOutcome outcome) override {
@@ -214,11 +138,9 @@ class CliListener : public BatchListener {
 
  private:
   size_t total_;
-  InputKind input_;
+  const ConvertOptions& options_;
   size_t index_ = 0;
   bool showProgress_;
-  bool colourMapped_;
-  bool ranged_;
   bool verbose_;
   bool anyWriteFailed_ = false;
 };
@@ -243,9 +165,8 @@ int Run(int argc, char** argv) {
   TerminalPrompter prompter(arguments.overwrite);
   CliListener listener(arguments.files.size(), arguments.options,
                        arguments.verbose);
-  const bool completed =
-      ConvertFiles(arguments.files, arguments.options, SystemFileSystem(),
-                   prompter, &listener);
+  const bool completed = ConvertFiles(arguments.files, arguments.options,
+                                      SystemFileSystem(), prompter, &listener);
   return completed && !listener.anyWriteFailed() ? 0 : 1;
 }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/reading/data_file.h"
 #include "engine/reading/sample_set.h"
 #include "fuzz_arrays.h"
 #include "reference_reader.h"

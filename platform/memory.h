@@ -11,8 +11,8 @@ namespace plotmere {
 /// so that the first write to each costs no page fault later, without
 /// reading or changing a byte of them: another thread may write there at
 /// the same time. The range is widened to whole pages. Returns false where
-/// the system cannot do that (Linux before 5.14, Windows); then nothing
-/// happened.
+/// the system cannot do that (Linux before 5.14, Windows, WebAssembly);
+/// then nothing happened.
 bool PopulateForWriting(void* address, size_t size);
 
 /// True when PopulateForWriting can work on this system at all.

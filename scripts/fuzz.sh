@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the readers' libFuzzer targets with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build/fuzz, and runs each from its committed
-# corpus (fuzz/corpus for the strict reader, fuzz/xyz_corpus for the grid
-# text reader). New inputs go to build/fuzz/TARGET-corpus; a crash or a
+# corpus (fuzz/corpus for the strict reader, fuzz/grid_text_corpus for the
+# grid text reader). New inputs go to build/fuzz/TARGET-corpus; a crash or a
 # difference from the reference is saved as build/fuzz/crash-* (or leak-*,
 # timeout-*) and ends the run with a non-zero status. The output goes to
 # build/fuzz/TARGET.log; the end of it is shown.
@@ -26,7 +26,7 @@ esac
 build=build/fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DPLOTMERE_FUZZ=ON -DPLOTMERE_TESTS=OFF >/dev/null
-cmake --build "$build" --target sample_reader_fuzz xyz_reader_fuzz -j 2
+cmake --build "$build" --target sample_reader_fuzz grid_text_reader_fuzz -j 2
 
 # run TARGET DICT CORPUS SECONDS: runs one target from its committed corpus,
 # with new inputs in build/fuzz/TARGET-corpus.
@@ -56,4 +56,4 @@ run() {
 
 # The strict reader gets the time; the grid text reader half of it more.
 run sample_reader_fuzz fuzz/sample_reader.dict fuzz/corpus "$seconds"
-run xyz_reader_fuzz "" fuzz/xyz_corpus $((seconds / 2))
+run grid_text_reader_fuzz "" fuzz/grid_text_corpus $((seconds / 2))

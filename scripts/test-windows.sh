@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Windows programs with MinGW-w64, warnings as errors, and runs
+# Builds the Windows programs with MinGW-w64, warnings as errors, and their
+# .zip packages (checked to hold both programs and the texts), and runs
 # every Windows-side test under Wine: the engine's unit tests, the shell's
 # unit tests and the main window's end-to-end test (in its own Xvfb
 # display). Exits non-zero on any failure. Assumes scripts/install-deps.sh
@@ -31,10 +32,46 @@ esac
 status=0
 summary=()
 
-# Configures and builds a preset, warnings as errors.
+# Configures and builds a preset, warnings as errors, and its .zip.
 build() {
   cmake --preset "$1" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
   cmake --build --preset "$1"
+  cmake --build --preset "$1" --target package
+}
+
+# The project's version, as plotmere-cli --version tells it.
+version=$(sed -n 's/^project(Plotmere VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+# Checks a build's .zip (plotmere-VERSION-win32.zip or -win64.zip): in its
+# one folder both programs, the README, the licence and the notices, the
+# texts with CR LF line ends for Notepad.
+check_zip() {
+  local preset=$1 bits=$2
+  local zip="build/$preset/plotmere-$version-win$bits.zip"
+  local folder="plotmere-$version-win$bits"
+  if [ ! -f "$zip" ]; then
+    echo "$zip: not made; the folder holds: $(ls "build/$preset")" >&2
+    return 1
+  fi
+  python3 - "$zip" "$folder" <<'PY'
+import sys, zipfile
+path, folder = sys.argv[1], sys.argv[2]
+expected = {"plotmere.exe", "plotmere-cli.exe", "README.txt", "LICENSE.txt",
+            "THIRD_PARTY_NOTICES.txt"}
+with zipfile.ZipFile(path) as z:
+    names = {n for n in z.namelist() if not n.endswith("/")}
+    want = {folder + "/" + n for n in expected}
+    if names != want:
+        sys.exit(f"{path}: holds {sorted(names)}, not {sorted(want)}")
+    for n in want:
+        data = z.read(n)
+        if not data:
+            sys.exit(f"{path}: {n} is empty")
+        if n.endswith(".exe") and data[:2] != b"MZ":
+            sys.exit(f"{path}: {n} is no Windows program")
+        if n.endswith(".txt") and data.count(b"\n") != data.count(b"\r\n"):
+            sys.exit(f"{path}: {n} has line ends without CR")
+PY
 }
 
 # The plotmere-cli.exe of a build folder.
@@ -129,12 +166,24 @@ else
   summary+=("32-bit build (mingw32): its programs FAILED the check of format and imports")
   status=1
 fi
+if check_zip mingw32 32; then
+  summary+=("32-bit build (mingw32): plotmere-$version-win32.zip holds both programs and the texts")
+else
+  summary+=("32-bit build (mingw32): its .zip FAILED the check of its contents")
+  status=1
+fi
 echo "== windows: the 64-bit build (build/mingw64)"
 build mingw64
 if check_programs mingw64 x86_64-w64-mingw32-objdump pei-x86-64; then
   summary+=("64-bit build (mingw64): plotmere.exe and plotmere-cli.exe built, x86-64, system DLLs only")
 else
   summary+=("64-bit build (mingw64): its programs FAILED the check of format and imports")
+  status=1
+fi
+if check_zip mingw64 64; then
+  summary+=("64-bit build (mingw64): plotmere-$version-win64.zip holds both programs and the texts")
+else
+  summary+=("64-bit build (mingw64): its .zip FAILED the check of its contents")
   status=1
 fi
 

@@ -2,11 +2,12 @@
 # Runs every test on a fresh Debian 12 machine: installs what is missing
 # (scripts/install-deps.sh test), then builds and tests the Linux build
 # (warnings as errors), the same under AddressSanitizer +
-# UndefinedBehaviorSanitizer and under ThreadSanitizer, clang-tidy, a pass
-# of the benchmarks that checks their pictures, the differential and fuzz
-# checks of the
-# reader, and the Windows builds, 32-bit and 64-bit, with the Windows tests
-# under Wine on the one this machine can run (scripts/test-windows.sh).
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, the page built as
+# WebAssembly with its tests under Node and in headless Chromium (web/),
+# clang-tidy, a pass of the benchmarks that checks their pictures, the
+# differential and fuzz checks of the reader, and the Windows builds,
+# 32-bit and 64-bit, with the Windows tests under Wine on the one this
+# machine can run (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +20,13 @@ for preset in dev asan tsan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+
+echo "== wasm (the page: the engine as WebAssembly, tested under Node and in"
+echo "   headless Chromium against the dev build's plotmere-cli)"
+npm ci --prefix web --no-audit --no-fund
+cmake --preset wasm -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+cmake --build --preset wasm
+ctest --preset wasm
 
 echo "== clang-tidy (the checks in .clang-tidy, all errors)"
 # CMake runs clang-tidy beside the compiler on every file it builds (the

@@ -6,7 +6,7 @@
 # and the old picture as it was.
 #
 # The moment "while the picture is written" is made exact with strace: it
-# stops the program (SIGSTOP) or sends it a signal as it enters fsync, when
+# holds the program or sends it a signal as it enters fsync, when
 # the picture's temporary file is complete and not yet moved. Without
 # strace, or where it may not trace, the test is skipped (exit 77).
 #
@@ -48,24 +48,28 @@ printf '0,0,5\n599,399,250\n' >data.csv
 picture=data.csv.bmp
 
 # run_stopped OPTIONS...: runs the program on data.csv without a terminal,
-# stops it as it enters fsync, puts a file of its own under the picture's
-# name, and lets it go on. Sets $status; its standard error is in err.txt.
+# holds it for two seconds as it enters fsync, puts a file of its own
+# under the picture's name meanwhile, and waits for its end. Sets $status;
+# its standard error is in err.txt.
+# strace stops the program only at fsync (--seccomp-bpf), so a tracing stop
+# seen with its temporary file there is that moment; the program goes on
+# by itself after the delay, whatever the test saw.
 run_stopped() {
   rm -f pid "$picture" ~pm*
-  strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:signal=SIGSTOP \
+  timeout 120 strace -f -qq --seccomp-bpf -o /dev/null -e trace=fsync \
+    -e inject=fsync:delay_enter=2000000 \
     sh -c 'echo $$ >pid; exec "$@"' sh "$cli" "$@" data.csv </dev/null 2>err.txt &
   local tracer=$! state="" i
-  for i in $(seq 200); do
-    if [ -s pid ]; then
+  for i in $(seq 400); do
+    if [ -s pid ] && temporary; then
       state=$(awk '{ print $3 }' "/proc/$(cat pid)/stat" 2>/dev/null)
-      [ "$state" = t ] || [ "$state" = T ] && break
+      [ "$state" = t ] && break
     fi
-    sleep 0.05
+    sleep 0.02
   done
-  check "$*: stopped while writing (state '$state')" test "$state" = t -o "$state" = T
+  check "$*: held while writing (state '$state')" test "$state" = t
   check "$*: its temporary file is there" temporary
   printf 'arrived meanwhile' >"$picture"
-  kill -CONT "$(cat pid)"
   wait "$tracer"
   status=$?
 }

@@ -63,3 +63,22 @@ finish() {
   echo "$passes passed, $failures failed"
   test "$failures" -eq 0
 }
+
+# The options that a text in the form of --help lists (on standard input),
+# one a line: on each line that starts with blanks and a hyphen, the
+# options before the description ("-f, --format FORMAT  bmp ..." gives -f
+# and --format; "--" stands for itself).
+options_in() {
+  awk '
+    /^ +-/ {
+      for (i = 1; i <= NF; i++) {
+        t = $i
+        sub(/,$/, "", t)
+        sub(/=.*/, "", t)
+        if (t ~ /^(--|--?[A-Za-z][-A-Za-z]*)$/) print t
+        else if (t !~ /^[A-Z]+$/) break
+      }
+    }'
+}
+# The options that `plotmere-cli --help` lists.
+help_options() { "$cli" --help | options_in; }

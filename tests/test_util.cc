@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <random>
 
+#include "engine/reading/data_file.h"
+
 #if !defined(_WIN32)
 #include <sys/resource.h>
 #include <unistd.h>

@@ -51,14 +51,20 @@ TEST_F(BatchRunTest, RangesOfOneFile) {
   }
 }
 
-// One range over every file of the batch, found before the first picture.
+// One range over every file of the batch, found before the first picture,
+// also with arrays sized to each file in both passes.
 TEST_F(BatchRunTest, BatchRangeOverAllFiles) {
   const std::string a = Data("a.csv", "0,0,0\n1,0,100\n");
-  const std::string b = Data("b.csv", "0,0,50\n1,0,200\n");
+  const std::string b = Data("b.csv", "0,0,50\n1,0,200\n# a longer file\n");
   const std::string colour = Data("c.csv", "0,0,900,-900,1\n");
-  ASSERT_TRUE(Convert({a, b, colour}, WithRange(RangeKind::kBatch)));
-  EXPECT_EQ(RowGreys(Contents(a + ".bmp")), (std::vector<int>{0, 127}));
-  EXPECT_EQ(RowGreys(Contents(b + ".bmp")), (std::vector<int>{63, 255}));
+  for (ArraySizing sizing : {ArraySizing::kOnceForAll, ArraySizing::kPerFile}) {
+    ConvertOptions options = WithRange(RangeKind::kBatch);
+    options.arraySizing = sizing;
+    prompter_.answers = {true, true, true};
+    ASSERT_TRUE(Convert({a, b, colour}, options));
+    EXPECT_EQ(RowGreys(Contents(a + ".bmp")), (std::vector<int>{0, 127}));
+    EXPECT_EQ(RowGreys(Contents(b + ".bmp")), (std::vector<int>{63, 255}));
+  }
   prompter_.answers = {true};
   ASSERT_TRUE(Convert({a}, WithRange(RangeKind::kData)));
   EXPECT_EQ(RowGreys(Contents(a + ".bmp")), (std::vector<int>{0, 255}))

@@ -3,8 +3,10 @@
 
 #include <stdio.h>
 
+#include <filesystem>
 #include <memory>
 #include <new>
+#include <system_error>
 
 #include "engine/batch/file_saving.h"
 #include "engine/batch/page_preparer.h"
@@ -12,7 +14,7 @@
 #include "engine/picture/png_writer.h"
 #include "engine/picture/raster_fill.h"
 #include "engine/picture/raster_image.h"
-#include "engine/reading/xyz_reader.h"
+#include "engine/reading/data_file.h"
 
 namespace plotmere {
 
@@ -163,17 +165,15 @@ FailureReason ReasonOf(ReadStatus status) {
 // On failure fills *failure (but for its reason) and returns the status.
 ReadStatus ReadInput(const std::string& path, const ConvertOptions& options,
                      SampleSet* set, Failure* failure, ReadObserver* observer) {
-  if (options.input == InputKind::kXyz) {
-    int badColumn = 0;
-    const ReadStatus status =
-        ReadXyzFile(path, set, options.columns, &failure->systemError,
-                    &failure->line, &badColumn);
-    if (status == ReadStatus::kNoSuchColumn) {
-      failure->column = options.columns.Spelling(badColumn);
-    }
-    return status;
+  GridTextFault fault;
+  const ReadStatus status =
+      ReadDataFile(path, options.input, &options.columns, set,
+                   &failure->systemError, &fault, observer);
+  failure->line = fault.line;
+  if (status == ReadStatus::kNoSuchColumn) {
+    failure->column = options.columns.Spelling(fault.column);
   }
-  return ReadDataFile(path, set, &failure->systemError, observer);
+  return status;
 }
 
 }  // namespace
@@ -304,8 +304,8 @@ bool WithFileRead(const std::string& path, const ConvertOptions& options,
     }
     return then();
   } catch (const std::bad_alloc&) {
-    // The strict reader has closed its file on the way out; the grid text
-    // reader leaves it to the set.
+    // DataFile has closed the data file on the way out; nothing else
+    // leaves one open in the set, but a file left open would stay so.
     if (set->file != nullptr) {
       fclose(set->file);
       set->file = nullptr;
@@ -316,6 +316,27 @@ bool WithFileRead(const std::string& path, const ConvertOptions& options,
   failure.systemError.clear();
   failure.line = 0;
   prompter.ShowFailure(failure);
+  return false;
+}
+
+// The size of the file `path` in bytes, or -1 when it cannot be had (the
+// reader then finds out why).
+int64_t FileBytes(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? -1 : static_cast<int64_t>(size);
+}
+
+// Makes `arrays` ready for the file `path`: with ArraySizing::kPerFile
+// allocated anew for it, else as they are. On failure shows it and returns
+// false.
+bool ArraysFor(const std::string& path, const ConvertOptions& options,
+               Prompter& prompter, SampleArrays* arrays) {
+  if (options.arraySizing != ArraySizing::kPerFile ||
+      arrays->Allocate(RecordsBound(FileBytes(path)))) {
+    return true;
+  }
+  prompter.ShowFailure({FailureReason::kNoMemory, "", ""});
   return false;
 }
 
@@ -337,9 +358,11 @@ bool ConvertFile(const std::string& path, const ConvertOptions& options,
 // failure.
 bool FindBatchBounds(const std::vector<std::string>& paths,
                      const ConvertOptions& options, Prompter& prompter,
-                     SampleSet* set, PagePreparer* preparer,
+                     SampleArrays* arrays, PagePreparer* preparer,
                      ValueBounds* bounds) {
   for (const std::string& path : paths) {
+    if (!ArraysFor(path, options, prompter, arrays)) return false;
+    SampleSet* set = &arrays->set();
     const bool read =
         WithFileRead(path, options, prompter, nullptr, set, preparer, [&] {
           if (!set->threeChannel) *bounds = Join(*bounds, FindValueBounds(*set));
@@ -355,8 +378,9 @@ bool FindBatchBounds(const std::vector<std::string>& paths,
 bool ConvertFiles(const std::vector<std::string>& paths,
                   const ConvertOptions& options, FileSystem& fileSystem,
                   Prompter& prompter, BatchListener* listener) {
+  const bool perFile = options.arraySizing == ArraySizing::kPerFile;
   SampleArrays arrays;
-  if (!arrays.Allocate()) {
+  if (!perFile && !arrays.Allocate()) {
     prompter.ShowFailure({FailureReason::kNoMemory, "", ""});
     return false;
   }
@@ -368,13 +392,14 @@ bool ConvertFiles(const std::vector<std::string>& paths,
     // Every file is read once for the range before the first picture, and
     // again for its picture: no file's values are kept meanwhile.
     ValueBounds bounds;
-    if (!FindBatchBounds(paths, options, prompter, &arrays.set(), &preparer,
+    if (!FindBatchBounds(paths, options, prompter, &arrays, &preparer,
                          &bounds)) {
       return false;
     }
     run.range = {RangeKind::kFixed, bounds.smallest, bounds.largest};
   }
   for (const std::string& path : paths) {
+    if (!ArraysFor(path, options, prompter, &arrays)) return false;
     if (!ConvertFile(path, run, fileSystem, prompter, listener, &arrays.set(),
                      &preparer)) {
       return false;

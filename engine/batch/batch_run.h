@@ -28,6 +28,7 @@
 #include "engine/picture/picture_style.h"
 #include "engine/picture/raster_fill.h"
 #include "engine/reading/column_choice.h"
+#include "engine/reading/data_file.h"  // InputKind
 #include "engine/reading/sample_set.h"
 #include "platform/file_system.h"
 
@@ -35,10 +36,16 @@ namespace plotmere {
 
 class PagePreparer;
 
-/// How the data files of a run are read.
-enum class InputKind {
-  kStrict,  ///< x,y,value lines with integer coordinates (sample_set.h)
-  kXyz,     ///< grid text: any separator, decimal coordinates (xyz_reader.h)
+/// How the batch has its sample arrays.
+enum class ArraySizing {
+  /// Once, for the most records any file may hold (kSampleCapacity). Where
+  /// the system commits memory only as it is first written, the pages no
+  /// record reaches cost nothing.
+  kOnceForAll,
+  /// For each file anew, for the most records its size allows
+  /// (RecordsBound): where memory costs as soon as it is had, as a
+  /// WebAssembly module's does. The records, notes and pictures are the same.
+  kPerFile,
 };
 
 /// Which values become black and white in single-value files.
@@ -64,8 +71,8 @@ struct ValueRange {
 struct ConvertOptions {
   /// How every data file of the run is read.
   InputKind input = InputKind::kStrict;
-  /// kXyz only: the columns that hold x, y and the value or colour (a count
-  /// of 0: the reader finds them).
+  /// kGridText only: the columns that hold x, y and the value or colour (a
+  /// count of 0: the reader finds them).
   ColumnChoice columns;
   /// Scale each single-value file's value range onto 0 ... 255.
   bool normalize = false;
@@ -91,6 +98,7 @@ struct ConvertOptions {
   /// Writes the world file beside each picture written (world_file.h), as
   /// pictures are written; not where the picture was kept or failed.
   bool worldFile = false;
+  ArraySizing arraySizing = ArraySizing::kOnceForAll;
 };
 
 /// Why a file could not be converted.
@@ -185,8 +193,9 @@ GreyRule GreyRuleFor(const SampleSet& set, const ConvertOptions& options);
 /// Returns true when the end of the list was reached (pictures written, or
 /// kept on No, or not writable after their failure was shown), false when
 /// the batch stopped on a failure after showing it. The sample arrays are
-/// allocated once for the batch, also for an empty list, and released on
-/// every way out.
+/// allocated once for the batch, also for an empty list, or with
+/// ArraySizing::kPerFile before each file, and released on every way out;
+/// no memory for them is told as kNoMemory without a path.
 bool ConvertFiles(const std::vector<std::string>& paths,
                   const ConvertOptions& options, FileSystem& fileSystem,
                   Prompter& prompter, BatchListener* listener = nullptr);

@@ -246,8 +246,8 @@ TEST_F(BatchRunTest, BatchesRunSideBySide) {
 // Grid text through the batch: read by the grid reader, drawn by the same
 // fill and writer, its failures told like the others.
 TEST_F(BatchRunTest, GridText) {
-  ConvertOptions xyz;
-  xyz.input = InputKind::kXyz;
+  ConvertOptions gridText;
+  gridText.input = InputKind::kGridText;
   // The 2 x 2 picture of TwoByTwoBmp, as grid text: red bottom left, green
   // bottom right, blue top left, white top right.
   const std::string grid = Data("rgb.xyz",
@@ -255,14 +255,14 @@ TEST_F(BatchRunTest, GridText) {
                                 "440.5;10,25;0;0;255\n440.5;10,75;255;255;255\n"
                                 "439.5;10,25;255;0;0\n439.5;10,75;0;255;0\n");
   const std::string after = Data("after.xyz", "0 0 1\n");
-  EXPECT_TRUE(ConvertFiles({grid, after}, xyz, files_, prompter_));
+  EXPECT_TRUE(ConvertFiles({grid, after}, gridText, files_, prompter_));
   EXPECT_EQ(testing::Hex(Contents(grid + ".bmp")), testing::Hex(testing::TwoByTwoBmp()));
   EXPECT_TRUE(prompter_.failures.empty());
 
   const std::string off = Data("off.xyz", "0 0 1\n250 0 1\n500 0 1\n600 0 1\n"
                                           "750 0 1\n1000 0 1\n");
   std::filesystem::remove(after + ".bmp");
-  EXPECT_FALSE(ConvertFiles({off, after}, xyz, files_, prompter_));
+  EXPECT_FALSE(ConvertFiles({off, after}, gridText, files_, prompter_));
   ExpectOneFailure(FailureReason::kOffGrid, off);
   EXPECT_EQ(prompter_.failures[0].line, 4);
   EXPECT_FALSE(FileExists(off + ".bmp"));
@@ -272,12 +272,12 @@ TEST_F(BatchRunTest, GridText) {
   std::string wide;
   for (int i = 0; i <= 4096; ++i) wide += std::to_string(i * 0.5) + " 0 1\n";
   const std::string large = Data("large.xyz", wide);
-  EXPECT_FALSE(ConvertFiles({large, after}, xyz, files_, prompter_));
+  EXPECT_FALSE(ConvertFiles({large, after}, gridText, files_, prompter_));
   ExpectOneFailure(FailureReason::kTooLarge, large);
   EXPECT_FALSE(FileExists(large + ".bmp"));
 
   prompter_.failures.clear();
-  EXPECT_FALSE(ConvertFiles({dir_.Path("missing.xyz")}, xyz, files_, prompter_));
+  EXPECT_FALSE(ConvertFiles({dir_.Path("missing.xyz")}, gridText, files_, prompter_));
   ExpectOneFailure(FailureReason::kCannotOpen, dir_.Path("missing.xyz"));
   EXPECT_FALSE(prompter_.failures[0].systemError.empty());
 }
@@ -324,6 +324,70 @@ TEST_F(BatchRunTest, GridTextReadStrictly) {
   EXPECT_EQ(listener.sets[0].firstDropReason, DropReason::kCoordinateFraction);
   EXPECT_TRUE(listener.sets[0].gridTextSeen);
   EXPECT_EQ(Contents(grid + ".bmp").size(), 30u);
+}
+
+// Arrays sized to each file hold every record the file can have: the same
+// records, notes and pictures as arrays of the full capacity, on the
+// densest files of both formats and on those whose last line is no record.
+TEST_F(BatchRunTest, ArraysSizedToTheFileReadAsTheFullOnes) {
+  std::string dense;
+  for (int i = 0; i < 1000; ++i) dense += std::to_string(i % 10) + ",0,1\n";
+  std::string denseGrid;
+  for (int i = 0; i < 1000; ++i) denseGrid += std::to_string(i % 10) + " 0 1\r";
+  static const struct {
+    std::string text;
+    InputKind input;
+    const char* why;
+  } kCases[] = {
+      {dense, InputKind::kStrict, "six bytes a record"},
+      {dense.substr(0, dense.size() - 1), InputKind::kStrict, "no last line end"},
+      {"0,0,1 1,0,2 2,0,3", InputKind::kStrict, "records sharing a line"},
+      {"0,0,0\nabc", InputKind::kStrict, "a last line without a record"},
+      {"1,1,1,1,1\n2,0,255,0,0", InputKind::kStrict, "three channels"},
+      {"", InputKind::kStrict, "an empty file"},
+      {denseGrid, InputKind::kGridText, "grid text, lone CRs"},
+      {"0 0 1\n1 0 2\n# note\nx", InputKind::kGridText, "grid text, a last line no record"},
+  };
+  int n = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const std::string path = Data("sized" + std::to_string(n++) + ".txt", c.text);
+    ConvertOptions options;
+    options.input = c.input;
+    options.normalize = true;
+    RecordingListener full;
+    ASSERT_TRUE(ConvertFiles({path}, options, files_, prompter_, &full));
+    const std::string fullPicture = Contents(path + ".bmp");
+    std::filesystem::remove(path + ".bmp");
+    options.arraySizing = ArraySizing::kPerFile;
+    RecordingListener sized;
+    ASSERT_TRUE(ConvertFiles({path}, options, files_, prompter_, &sized));
+    EXPECT_EQ(Contents(path + ".bmp"), fullPicture);
+    ASSERT_EQ(sized.sets.size(), 1u);
+    ASSERT_EQ(full.sets.size(), 1u);
+    const SampleSet& a = full.sets[0];
+    const SampleSet& b = sized.sets[0];
+    EXPECT_EQ(a.capacity, kSampleCapacity);
+    EXPECT_EQ(b.capacity, RecordsBound(static_cast<int64_t>(c.text.size())));
+    EXPECT_LT(b.count, b.capacity) << "never up to the arrays' end";
+    EXPECT_EQ(b.count, a.count);
+    EXPECT_EQ(b.moreRecords, a.moreRecords);
+    EXPECT_EQ(b.droppedLines, a.droppedLines);
+    EXPECT_EQ(b.firstDroppedLine, a.firstDroppedLine);
+    EXPECT_EQ(b.width, a.width);
+    EXPECT_EQ(b.height, a.height);
+    EXPECT_EQ(b.threeChannel, a.threeChannel);
+  }
+  EXPECT_TRUE(prompter_.failures.empty());
+}
+
+TEST(RecordsBound, AboveWhatTheSizeHoldsUpToTheCapacity) {
+  EXPECT_EQ(RecordsBound(-1), kSampleCapacity) << "size unknown";
+  EXPECT_EQ(RecordsBound(0), 2);
+  EXPECT_EQ(RecordsBound(5), 2) << "one record, no line end";
+  EXPECT_EQ(RecordsBound(11), 3) << "two records";
+  EXPECT_EQ(RecordsBound(int64_t{6} * kSampleCapacity - 12), kSampleCapacity);
+  EXPECT_EQ(RecordsBound(INT64_MAX), kSampleCapacity);
 }
 
 }  // namespace

@@ -230,18 +230,18 @@ TEST_F(BatchRunTest, NoMemoryOnTheWayStopsTheBatchCleanly) {
       {40, false, "in the pixels"},
   };
   for (PictureFormat format : {PictureFormat::kBmp, PictureFormat::kPng}) {
-    for (InputKind input : {InputKind::kStrict, InputKind::kXyz}) {
+    for (InputKind input : {InputKind::kStrict, InputKind::kGridText}) {
       const std::string ending = PictureExtension(format);
       ConvertOptions options;
       options.format = format;
       options.input = input;
       for (const Case& c : cases) {
         SCOPED_TRACE(ending +
-                     (input == InputKind::kXyz ? " grid text: " : ": ") +
+                     (input == InputKind::kGridText ? " grid text: " : ": ") +
                      c.why);
         // Pictures 20 pixels wide, longer than 40 bytes in either format.
         std::string text = "0,0,6\n19,0,1\n";
-        if (input == InputKind::kXyz) {
+        if (input == InputKind::kGridText) {
           text.clear();
           for (int x = 0; x < 20; ++x) {
             text += std::to_string(x) + " 0 " + std::to_string(x) + "\n";

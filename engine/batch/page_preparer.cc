@@ -59,6 +59,7 @@ void PagePreparer::StartFile(const SampleSet& set, int64_t fileSize) {
       elementSizes_[a] = sizes[a];
     }
     arrayCount_ = set.threeChannel ? 5 : 3;
+    capacity_ = set.capacity;
     // The shortest record: "0,0,0" and a blank, or "0,0,0,0,0" and one.
     minRecordBytes_ = set.threeChannel ? 10 : 6;
     fileSize_ = fileSize;
@@ -148,7 +149,7 @@ bool PagePreparer::NextArrayChunk(Range* range) {
   // records the rest of the file could hold.
   const int64_t rest = std::max<int64_t>(fileSize_ - readerBytes_, 0);
   const int64_t want = std::min<int64_t>(
-      {int64_t{kSampleCapacity}, readerRecords_ + kWindow,
+      {capacity_, readerRecords_ + kWindow,
        readerRecords_ + (rest + 1) / minRecordBytes_});
   // The array furthest behind first.
   int behind = -1;
@@ -171,7 +172,7 @@ bool PagePreparer::NextArrayChunk(Range* range) {
   }
   // All is ready as far as the window reaches: more once the reader has
   // moved it on by a chunk.
-  int64_t front = kSampleCapacity;
+  int64_t front = capacity_;
   for (int a = 0; a < arrayCount_; ++a) front = std::min(front, prepared_[a]);
   wakeAt_ = front - kWindow + kChunkRecords;
   return false;

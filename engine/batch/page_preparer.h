@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/reading/data_file.h"
 #include "engine/reading/sample_set.h"
 
 namespace plotmere {
@@ -101,6 +102,7 @@ class PagePreparer : public ReadObserver {
   size_t elementSizes_[5] = {};
   int64_t prepared_[5] = {};
   int arrayCount_ = 0;
+  int64_t capacity_ = 0;  // entries in each array
   int64_t fileSize_ = 0;
   int64_t minRecordBytes_ = 6;
   int64_t readerRecords_ = 0;

@@ -5,7 +5,7 @@
 // lines as found.
 #include "engine/batch/world_file.h"
 
-#include <charconv>
+#include "platform/decimal.h"  // ShortestDecimal
 
 namespace plotmere {
 
@@ -39,12 +39,6 @@ WorldPlacement PlaceOnMap(const SampleSet& set, int32_t scale) {
   const double topLine = originY + stepY * (set.height - 1);
   placement.upperLeftY = topLine - stepY * inset;
   return placement;
-}
-
-std::string ShortestDecimal(double v) {
-  char text[32];
-  const std::to_chars_result r = std::to_chars(text, text + sizeof text, v);
-  return std::string(text, r.ptr);
 }
 
 std::string WorldFileText(const WorldPlacement& placement) {

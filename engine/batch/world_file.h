@@ -49,10 +49,6 @@ std::string WorldFileText(const WorldPlacement& placement);
 std::string WorldFileNameFor(const std::string& pictureName,
                              PictureFormat format);
 
-/// `v` as the shortest decimal that reads back as the same double, in the
-/// C locale's form whatever the locale.
-std::string ShortestDecimal(double v);
-
 }  // namespace plotmere
 
 #endif  // PLOTMERE_ENGINE_BATCH_WORLD_FILE_H_

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/decimal.h"
+
 namespace plotmere {
 namespace {
 

@@ -3,50 +3,15 @@
 
 #include <math.h>
 
-#include "engine/reading/xyz_reader.h"
+#include <vector>
+
+#include "engine/reading/grid_text_layout.h"
 
 namespace plotmere {
 
 namespace {
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string_view Unquoted(std::string_view name) {
-  if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') &&
-      name.back() == name.front()) {
-    name = name.substr(1, name.size() - 2);
-    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) {
-      name.remove_prefix(1);
-    }
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
-      name.remove_suffix(1);
-    }
-  }
-  return name;
-}
-
-// The separators a data line may use, in the order the reader tries them.
-struct Candidate {
-  Separator separator;
-  bool decimalComma;
-};
-constexpr Candidate kCandidates[] = {
-    {Separator::kSemicolon, true},
-    {Separator::kComma, false},
-    {Separator::kBlanks, false},
-    {Separator::kBlanks, true},
-};
-
-// The 0-based field of each chosen column under `candidate`, names found in
+// The 0-based field of each chosen column with `separator`, names found in
 // `header`. Returns kFound, or kNameNotFound with *bad.
 ChosenLayout FieldsOfColumns(std::string_view header, Separator separator,
                              const ColumnChoice& choice, int fields[5],
@@ -70,7 +35,7 @@ ChosenLayout FieldsOfColumns(std::string_view header, Separator separator,
 // How `line` fares under one candidate separator.
 ChosenLayout TryCandidate(std::string_view line, std::string_view header,
                           const ColumnChoice& choice,
-                          const Candidate& candidate, TextLayout* layout,
+                          const FieldReading& candidate, TextLayout* layout,
                           int* bad) {
   std::vector<std::string_view> values;
   SplitFields(line, candidate.separator, &values);
@@ -137,20 +102,12 @@ bool ParseColumnChoice(const std::string& text, ColumnChoice* choice) {
   return true;
 }
 
-int FindHeaderColumn(const std::vector<std::string_view>& header,
-                     std::string_view name) {
-  for (size_t i = 0; i < header.size(); ++i) {
-    if (SameLetters(Unquoted(header[i]), name)) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 ChosenLayout DetectChosenLayout(std::string_view line, std::string_view header,
                                 const ColumnChoice& choice, TextLayout* layout,
                                 int* badColumn) {
   ChosenLayout why = ChosenLayout::kNotNumbers;
   bool told = false;
-  for (const Candidate& candidate : kCandidates) {
+  for (const FieldReading& candidate : kFieldReadings) {
     int bad = 0;
     const ChosenLayout result =
         TryCandidate(line, header, choice, candidate, layout, &bad);
@@ -166,6 +123,20 @@ ChosenLayout DetectChosenLayout(std::string_view line, std::string_view header,
   }
   if (!told) *badColumn = 0;
   return why;
+}
+
+bool HeaderNamesAny(std::string_view header, const ColumnChoice& choice) {
+  std::vector<std::string_view> names;
+  for (const FieldReading& reading : kFieldReadings) {
+    SplitFields(header, reading.separator, &names);
+    for (int c = 0; c < choice.count; ++c) {
+      if (choice.numbers[c] == 0 &&
+          FindHeaderColumn(names, choice.names[c]) >= 0) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 int ColumnBeyond(const TextLayout& layout, size_t fieldCount) {

@@ -4,18 +4,22 @@
 // "x y z1 z2 z3" by the names x, y and z1 of its header.
 //
 // A column is chosen by its 1-based field number or by a name of the header
-// line (in any case, quoted or not). With a choice the header is the last
-// line before the first data line that begins with a name, so that title
-// lines above it do not hide it. The first data line is the first line that
+// line, matched as the reader matches the names it knows (in any case,
+// quoted or not: FindHeaderColumn in grid_text_layout.h). With a choice the
+// header is the last line before the first data line that begins with a
+// name, so that title lines above it do not hide it; once a header names a
+// chosen column, lines after it are data lines, also those that begin with
+// a name ("P1 440720 3751290 107"). The first data line is the first line that
 // holds every chosen field as a number under some separator (the same
 // separators, in the same order, as without a choice); every data line
 // after it must hold every chosen field, and may have more.
 #ifndef PLOTMERE_ENGINE_READING_COLUMN_CHOICE_H_
 #define PLOTMERE_ENGINE_READING_COLUMN_CHOICE_H_
 
+#include <stddef.h>
+
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace plotmere {
 
@@ -40,11 +44,6 @@ struct ColumnChoice {
 /// 2^31) returns false, *choice untouched.
 bool ParseColumnChoice(const std::string& text, ColumnChoice* choice);
 
-/// The index of the first of `header` named `name` (in any case, the name
-/// quoted in " or ' or not), or -1.
-int FindHeaderColumn(const std::vector<std::string_view>& header,
-                     std::string_view name);
-
 /// How a line fared under a column choice.
 enum class ChosenLayout {
   kFound,         ///< a data line: *layout set
@@ -63,6 +62,10 @@ enum class ChosenLayout {
 ChosenLayout DetectChosenLayout(std::string_view line, std::string_view header,
                                 const ColumnChoice& choice, TextLayout* layout,
                                 int* badColumn);
+
+/// Whether `header`, split by any of the separators a data line may use,
+/// names a column of `choice`.
+bool HeaderNamesAny(std::string_view header, const ColumnChoice& choice);
 
 /// The first chosen column (0 ... 4) that a line of `fieldCount` fields does
 /// not hold under `layout` from DetectChosenLayout, or -1 when it holds all.

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/reading/xyz_reader.h"
+#include "engine/reading/data_file.h"
+#include "engine/reading/grid_text_layout.h"
 #include "test_util.h"
 
 namespace plotmere {
@@ -51,16 +52,6 @@ TEST(ColumnChoice, Parse) {
   for (const auto& c : kCases) {
     EXPECT_EQ(Describe(c.text), c.expected) << c.text;
   }
-}
-
-TEST(ColumnChoice, HeaderNames) {
-  const std::vector<std::string_view> header = {"id", "\"X\"", "'y'", "z1",
-                                                "Z1"};
-  EXPECT_EQ(FindHeaderColumn(header, "x"), 1);
-  EXPECT_EQ(FindHeaderColumn(header, "Y"), 2);
-  EXPECT_EQ(FindHeaderColumn(header, "z1"), 3) << "the first of two";
-  EXPECT_EQ(FindHeaderColumn(header, "z"), -1);
-  EXPECT_EQ(FindHeaderColumn({}, "x"), -1);
 }
 
 // The first data line under a choice, or why a line is none.
@@ -123,13 +114,12 @@ std::string ReadChosen(const std::string& text, const std::string& spec) {
   EXPECT_TRUE(ParseColumnChoice(spec, &choice));
   SampleSet& set = testing::SharedSampleArrays();
   std::string error;
-  int64_t line = 0;
-  int bad = -1;
+  GridTextFault fault;
   const ReadStatus status =
-      ReadXyzFile(path, &set, choice, &error, &line, &bad);
+      ReadDataFile(path, InputKind::kGridText, &choice, &set, &error, &fault);
   if (status == ReadStatus::kNoSuchColumn) {
-    return "no column " + choice.Spelling(bad) + " at line " +
-           std::to_string(line);
+    return "no column " + choice.Spelling(fault.column) + " at line " +
+           std::to_string(fault.line);
   }
   EXPECT_EQ(status, ReadStatus::kOk);
   std::string out;
@@ -180,6 +170,12 @@ TEST(ColumnChoice, ReadWithChosenColumns) {
        "a name the header lacks: the header's line"},
       {"# comment\n0 0 1\n", "x,y,z", "no column x at line 2",
        "names without a header: the first data line"},
+      {"id x y z extra\nP1 0 0 1 0\nP2 1 0 2 0\n", "x,y,z", "0,0=1 1,0=2",
+       "text ids under the header"},
+      {"id x y z extra\nP1 0 0 1 0\n", "x,y,z9", "no column z9 at line 1",
+       "a header with some of the names: the next named line is data"},
+      {"title\nid;x;y\nP1;0;0\n", "x,y,v", "no column v at line 2",
+       "the header's separator"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(ReadChosen(c.text, c.choice), c.expected) << c.why;

@@ -2,13 +2,22 @@
 // probing at most half full.
 #include "engine/reading/coordinate_table.h"
 
-#include <bit>
+#include <string.h>
+
 #include <chrono>
 #include <random>
 
 namespace plotmere {
 
 namespace {
+
+// The bits of a double. (memcpy rather than std::bit_cast, which the C++
+// library of Debian's Emscripten lacks.)
+uint64_t BitsOf(double value) {
+  uint64_t bits;
+  memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
 
 // The step of splitmix64: a stream of well-mixed numbers from a seed.
 uint64_t SplitMix64(uint64_t* state) {
@@ -36,7 +45,7 @@ uint64_t RunSeed() {
   return seed;
 }
 
-CoordinateTable::CoordinateTable(uint64_t seed) : random_(8 * 256) {
+CoordinateTable::CoordinateTable(uint64_t seed) : random_(size_t{8} * 256) {
   uint64_t state = seed;
   for (uint32_t& word : random_) {
     word = static_cast<uint32_t>(SplitMix64(&state) >> 32);
@@ -46,7 +55,7 @@ CoordinateTable::CoordinateTable(uint64_t seed) : random_(8 * 256) {
 
 int32_t CoordinateTable::Id(double value, int64_t line) {
   if (value == 0) value = 0.0;  // -0 and 0 are one coordinate
-  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const uint64_t bits = BitsOf(value);
   if (bits == lastBits_ && lastId_ >= 0) return lastId_;
   size_t slot = Slot(bits);
   while (ids_[slot] >= 0) {
@@ -86,7 +95,7 @@ void CoordinateTable::Rehash(size_t size) {
   ids_.assign(size, -1);
   mask_ = size - 1;
   for (size_t id = 0; id < values_.size(); ++id) {
-    const uint64_t bits = std::bit_cast<uint64_t>(values_[id]);
+    const uint64_t bits = BitsOf(values_[id]);
     size_t slot = Slot(bits);
     while (ids_[slot] >= 0) {
       ++probes_;

@@ -1,7 +1,7 @@
 // The distinct coordinates of one axis of grid text, numbered in the order
 // of their first appearance, each with the line where it first stood: the
 // grid text reader keeps these numbers per record instead of the
-// coordinates (xyz_reader.h).
+// coordinates (grid_text_reader.h).
 //
 // An open-addressing hash table on the coordinates' bits, with the last one
 // looked up kept aside: in a file written row by row, y repeats from line

@@ -1,17 +1,17 @@
-// The one way a data file is read: open, reset, choose the mode, read,
-// close. The batch, the tests, the benchmarks and the fuzz target all go
-// through it.
+// Opening, reading and closing a data file of either kind (data_file.h).
+#include "engine/reading/data_file.h"
+
 #include <errno.h>
 #include <string.h>
 
-#include "engine/reading/sample_set.h"
+#include "engine/reading/grid_text_reader.h"
 
 namespace plotmere {
 
 ReadStatus DataFile::Open(const std::string& path, std::string* systemError) {
   Close();
-  // Binary mode: the reader does what Windows text mode does (CR LF as LF,
-  // Ctrl-Z as the end) itself, the same way on every system.
+  // Binary mode: the readers do what Windows text mode does (CR LF as LF,
+  // Ctrl-Z as the end) themselves, the same way on every system.
   errno = 0;
   FILE* file = fopen(path.c_str(), "rb");
   if (file == nullptr) {
@@ -29,6 +29,12 @@ ReadStatus DataFile::Open(const std::string& path, std::string* systemError) {
 ReadStatus DataFile::Adopt(FILE* file) {
   Close();
   ResetForFile(set_, file);
+  if (kind_ == InputKind::kGridText) {
+    // Grid text reads its file once, and finds its mode from its layout as
+    // it goes; until then the set is of one value.
+    set_->threeChannel = false;
+    return ReadStatus::kOk;
+  }
   // The mode choice reads the first line and goes back to the start; a pipe
   // or a terminal cannot go back, and would hand the reader the second line
   // as the first.
@@ -45,10 +51,17 @@ ReadStatus DataFile::Adopt(FILE* file) {
   return ReadStatus::kOk;
 }
 
-ReadStatus DataFile::Read(size_t blockSize, ReadProgress* progress) {
-  const bool ok = ReadSamples(set_, blockSize, progress);
+ReadStatus DataFile::Read(size_t blockSize, ReadProgress* progress,
+                          int32_t capacity) {
+  ReadStatus status = ReadStatus::kOk;
+  if (kind_ == InputKind::kGridText) {
+    status =
+        ReadGridText(set_, columns_, &fault_, capacity, blockSize, progress);
+  } else if (!ReadSamples(set_, blockSize, progress)) {
+    status = ReadStatus::kCannotRead;
+  }
   Close();
-  return ok ? ReadStatus::kOk : ReadStatus::kCannotRead;
+  return status;
 }
 
 void DataFile::Close() {
@@ -58,12 +71,16 @@ void DataFile::Close() {
 
 ReadStatus ReadDataFile(const std::string& path, SampleSet* set,
                         std::string* systemError) {
-  return ReadDataFile(path, set, systemError, nullptr);
+  GridTextFault fault;
+  return ReadDataFile(path, InputKind::kStrict, nullptr, set, systemError,
+                      &fault);
 }
 
-ReadStatus ReadDataFile(const std::string& path, SampleSet* set,
-                        std::string* systemError, ReadObserver* observer) {
-  DataFile file(set);
+ReadStatus ReadDataFile(const std::string& path, InputKind kind,
+                        const ColumnChoice* columns, SampleSet* set,
+                        std::string* systemError, GridTextFault* fault,
+                        ReadObserver* observer) {
+  DataFile file(set, kind, columns);
   ReadStatus status = file.Open(path, systemError);
   if (status != ReadStatus::kOk) return status;
   if (observer != nullptr) observer->ReadingStarts(*set, path);
@@ -72,6 +89,9 @@ ReadStatus ReadDataFile(const std::string& path, SampleSet* set,
   if (observer != nullptr) observer->ReadingEnds();
   if (status == ReadStatus::kCannotRead && errno != 0) {
     *systemError = strerror(errno);
+  }
+  if (status == ReadStatus::kOffGrid || status == ReadStatus::kNoSuchColumn) {
+    *fault = file.fault();
   }
   return status;
 }

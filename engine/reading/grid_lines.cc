@@ -41,8 +41,9 @@ int32_t SaturatedLines(double lines) {
 // A straight line through (line[j], offset[j]) for the j in `use`, by least
 // squares: offset = intercept + slope * line. Returns false when the points
 // allow no slope (all on one line).
-bool FitLine(const std::vector<int64_t>& line, const std::vector<double>& offset,
-             const std::vector<bool>& use, double* intercept, double* slope) {
+bool FitLine(const std::vector<int64_t>& line,
+             const std::vector<double>& offset, const std::vector<bool>& use,
+             double* intercept, double* slope) {
   double meanLine = 0, meanOffset = 0, taken = 0;
   for (size_t j = 0; j < line.size(); ++j) {
     if (!use[j]) continue;
@@ -66,54 +67,59 @@ bool FitLine(const std::vector<int64_t>& line, const std::vector<double>& offset
   return true;
 }
 
-// Puts the coordinates on the lines of a grid of about `step`.
-GridLines FitGrid(const std::vector<double>& u, double step, int32_t maxLines) {
-  GridLines result;
-  const size_t n = u.size();
-  // Relative to the first coordinate: the fit then works with small
-  // numbers even for offsets like UTM northings.
-  std::vector<double> offset(n);
-  for (size_t j = 0; j < n; ++j) offset[j] = u[j] - u[0];
-
-  // Counted off from the line before: a first guess of each line.
-  std::vector<int64_t> line(n, 0);
+// A first guess of each coordinate's line (relative to the first), counted
+// off from the line before. Returns false, with *tooMany the lines, when
+// they reach maxLines.
+bool GuessLines(const std::vector<double>& offset, double step,
+                int32_t maxLines, std::vector<int64_t>* line,
+                int64_t* tooMany) {
   double anchor = 0;
   int64_t anchorLine = 0;
-  for (size_t j = 1; j < n; ++j) {
+  for (size_t j = 1; j < offset.size(); ++j) {
     const int64_t k = llround((offset[j] - anchor) / step);
-    line[j] = anchorLine + k;
+    (*line)[j] = anchorLine + k;
     if (k > 0) {
       anchor = offset[j];
-      anchorLine = line[j];
+      anchorLine = (*line)[j];
     }
-    if (line[j] >= maxLines) {
-      result.status = GridLines::Status::kTooMany;
-      result.count = line[j] + 1;
-      return result;
+    if ((*line)[j] >= maxLines) {
+      *tooMany = (*line)[j] + 1;
+      return false;
     }
   }
+  return true;
+}
 
-  // The fit, refined a few times: coordinates far off the lines of one fit
-  // take no part in the next, so that a stray record does not pull the grid
-  // off the others.
-  double intercept = 0, slope = step;
+// The fit, refined a few times: coordinates far off the lines of one fit
+// take no part in the next, so that a stray record does not pull the grid
+// off the others.
+void RefineFit(const std::vector<double>& offset, std::vector<int64_t>* line,
+               double* intercept, double* slope) {
+  const size_t n = offset.size();
   std::vector<bool> use(n, true), on(n, false);
   for (int round = 0; round < 4; ++round) {
-    if (!FitLine(line, offset, use, &intercept, &slope)) break;
+    if (!FitLine(*line, offset, use, intercept, slope)) break;
     bool any = false;
     for (size_t j = 0; j < n; ++j) {
-      const double k = nearbyint((offset[j] - intercept) / slope);
-      on[j] = fabs(offset[j] - intercept - slope * k) <= kGridTolerance * slope &&
+      const double k = nearbyint((offset[j] - *intercept) / *slope);
+      on[j] = fabs(offset[j] - *intercept - *slope * k) <=
+                  kGridTolerance * *slope &&
               fabs(k) < 1e15;
-      line[j] = on[j] ? static_cast<int64_t>(k) : 0;
+      (*line)[j] = on[j] ? static_cast<int64_t>(k) : 0;
       any |= on[j];
     }
     if (!any || on == use) break;
     use = on;
   }
+}
 
-  // Every coordinate on its nearest line of the fitted grid.
-  result.line.resize(n);
+// Every coordinate on its nearest line of the fitted grid, into `result`:
+// its lines from the first, count and status (kOffGrid when one is off),
+// and the grid's step and origin (`u0` the coordinate offsets count from).
+void PlaceOnLines(const std::vector<double>& offset, double u0,
+                  double intercept, double slope, int32_t maxLines,
+                  GridLines* result) {
+  const size_t n = offset.size();
   int64_t first = INT64_MAX, last = INT64_MIN;
   bool off = false;
   std::vector<int64_t> nearest(n);
@@ -130,25 +136,39 @@ GridLines FitGrid(const std::vector<double>& u, double step, int32_t maxLines) {
     last = std::max(last, nearest[j]);
   }
   if (first == INT64_MAX) first = last = 0;  // every coordinate off
+  result->count = last - first + 1;
   if (last - first >= maxLines) {
+    result->status = GridLines::Status::kTooMany;
+    return;
+  }
+  result->line.resize(n);
+  for (size_t j = 0; j < n; ++j) {
+    result->line[j] =
+        nearest[j] == INT64_MIN ? -1 : static_cast<int32_t>(nearest[j] - first);
+  }
+  result->status = off ? GridLines::Status::kOffGrid : GridLines::Status::kOk;
+  result->step = slope;
+  result->origin = u0 + intercept + slope * static_cast<double>(first);
+}
+
+// Puts the coordinates on the lines of a grid of about `step`.
+GridLines FitGrid(const std::vector<double>& u, double step, int32_t maxLines) {
+  GridLines result;
+  // Relative to the first coordinate: the fit then works with small
+  // numbers even for offsets like UTM northings.
+  std::vector<double> offset(u.size());
+  for (size_t j = 0; j < u.size(); ++j) offset[j] = u[j] - u[0];
+  std::vector<int64_t> line(u.size(), 0);
+  if (!GuessLines(offset, step, maxLines, &line, &result.count)) {
     result.status = GridLines::Status::kTooMany;
-    result.count = last - first + 1;
-    result.line.clear();
     return result;
   }
-  for (size_t j = 0; j < n; ++j) {
-    result.line[j] = nearest[j] == INT64_MIN
-                         ? -1
-                         : static_cast<int32_t>(nearest[j] - first);
-  }
-  result.status = off ? GridLines::Status::kOffGrid : GridLines::Status::kOk;
-  result.count = last - first + 1;
-  result.step = slope;
-  result.origin = u[0] + intercept + slope * static_cast<double>(first);
+  double intercept = 0, slope = step;
+  RefineFit(offset, &line, &intercept, &slope);
+  PlaceOnLines(offset, u[0], intercept, slope, maxLines, &result);
   return result;
 }
 
-// Every grid of at most maxLines lines that holds every coordinate, or the
 // reason there is none (FindGridLines without the look for strays).
 std::vector<GridLines> FindGrids(const std::vector<double>& coordinates,
                                  int32_t maxLines) {
@@ -286,7 +306,7 @@ std::vector<GridLines> FindGridLines(const std::vector<double>& coordinates,
             off.line.begin() + static_cast<ptrdiff_t>(low));
   // A coarse grid that holds the strays is still the file's where it puts
   // no two records on one node (a grid of two lines, one of them with
-  // jitter): the records decide (xyz_reader.cc).
+  // jitter): the records decide (grid_text_reader.cc).
   if (grids[0].status == GridLines::Status::kOk) {
     grids.insert(grids.begin(), std::move(off));
     return grids;

@@ -10,7 +10,7 @@
 // step of jitter 0.031 beside one of 60), every grid of at most the allowed
 // number of lines that holds every coordinate is given, finest first: the
 // coordinates of one axis alone cannot tell jitter from lines that are
-// close together, the records can (xyz_reader.cc). The lines' positions are
+// close together, the records can (grid_text_reader.cc). The lines' positions are
 // fitted to all coordinates at once, so that jitter does not add up over
 // thousands of lines. A few coordinates far from all others (a terminator
 // record of 9e9, a zero record beside UTM coordinates) lie off the grid the

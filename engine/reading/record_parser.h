@@ -9,16 +9,20 @@
 //    at a time: runs of blanks, line ends or digits of any length take time in
 //    proportion to their length and no memory beyond a fixed amount.
 // Both read a record to the same numbers: every value is the double nearest
-// to its decimal text, as the C library's strtod gives it.
+// to its decimal text, as the C library's strtod gives it. ParseRecord
+// reads values with the grammar it shares with grid text (decimal.h);
+// ParseCommonLine writes out its own loops for the common shape, where a
+// shared helper costs the colour lines 2-3%.
 //
-// Internal to the engine: included by sample_reader.cc and its tests, and
-// by the grid text reader for its numbers (xyz_reader.cc).
+// Internal to the engine: included by sample_reader.cc.
 #ifndef PLOTMERE_ENGINE_READING_RECORD_PARSER_H_
 #define PLOTMERE_ENGINE_READING_RECORD_PARSER_H_
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include "engine/reading/block_source.h"  // Span
+#include "engine/reading/decimal.h"
 #include "engine/reading/sample_set.h"
 
 namespace plotmere {
@@ -33,141 +37,6 @@ inline bool IsSpace(char c) {
   // The C locale's whitespace: blank, \t, \n, \v, \f, \r.
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
-
-inline uint32_t DigitValue(char c) {
-  return static_cast<uint32_t>(static_cast<unsigned char>(c)) - '0';
-}
-
-inline bool IsDigit(char c) { return DigitValue(c) < 10; }
-
-/// Powers of ten that a double holds exactly.
-constexpr double kExactPowersOfTen[] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-/// The digits of a decimal number of more than 19 significant digits,
-/// taken in one at a time after the first 19, kept in a fixed amount of
-/// memory however many there are: the first kMaxDigits as text and whether
-/// any later one is not 0. That is all a correctly rounded double needs: a
-/// decimal is rounded to a double the same way as its first 768 significant
-/// digits followed by one non-zero digit when any digit after them is not 0.
-class LongDecimal {
- public:
-  static constexpr int kMaxDigits = 768;
-
-  /// Starts with the 19 significant digits of `mantissa`, scaled by
-  /// 10^exponent.
-  void Start(uint64_t mantissa, int64_t exponent);
-
-  /// A digit before the point (or of a number without one).
-  void AddIntegerDigit(uint32_t d) {
-    if (length_ < kMaxDigits) {
-      digits_[length_++] = static_cast<char>('0' + d);
-    } else {
-      sticky_ |= d != 0;
-      ++exponent_;  // beyond the kept digits it still scales the number
-    }
-  }
-
-  /// A digit after the point.
-  void AddFractionDigit(uint32_t d) {
-    if (length_ < kMaxDigits) {
-      digits_[length_++] = static_cast<char>('0' + d);
-      --exponent_;
-    } else {
-      sticky_ |= d != 0;
-    }
-  }
-
-  /// The double nearest to the digits times 10^(exponent + `written`),
-  /// `written` being the number's written exponent.
-  double Value(int64_t written) const;
-
- private:
-  int64_t exponent_ = 0;  // power of ten that scales the digits
-  bool sticky_ = false;   // a non-zero digit after the kept ones
-  int length_ = 0;
-  char digits_[kMaxDigits];
-};
-
-/// The double nearest to mantissa * 10^exponent, through the C++ library's
-/// correctly rounded conversion of its decimal text. Too large gives
-/// infinity, too small 0, as strtod does.
-double DecimalToDouble(uint64_t mantissa, int64_t exponent);
-
-// DecimalDigits' calls must become plain register arithmetic inside the
-// reader's loops; GCC 12 left some out of line and the digits in memory,
-// which cost the general parser 9% more instructions (callgrind, the
-// spaced benchmark set).
-#if defined(__GNUC__)
-#define PLOTMERE_ALWAYS_INLINE inline __attribute__((always_inline))
-#else
-#define PLOTMERE_ALWAYS_INLINE inline
-#endif
-
-/// The digits of an unsigned decimal as a reader meets them: up to 19
-/// significant ones as an integer, the rest in a LongDecimal, which is kept
-/// apart (it is large, and rarely needed). Both readers take their numbers'
-/// digits through it, so that one text gives one double in either.
-/// The caller skips the zeros that lead the number (they change nothing)
-/// and, when no digit came before the point, tells the zeros that lead the
-/// fraction (they change only the exponent).
-struct DecimalDigits {
-  uint64_t mantissa = 0;
-  int significant = 0;    // digits in mantissa, from the first non-zero one
-  int64_t exponent = 0;   // power of ten that scales the digits
-  bool isLong = false;    // more than 19 digits: the rest are in `longer`
-
-  /// A digit before the point (or of a number without one).
-  /// REQUIRES: not a zero that leads the number.
-  PLOTMERE_ALWAYS_INLINE void AddIntegerDigit(uint32_t d, LongDecimal* longer) {
-    if (significant < 19) {
-      mantissa = mantissa * 10 + d;
-      ++significant;
-      return;
-    }
-    if (!isLong) longer->Start(mantissa, exponent);
-    isLong = true;
-    longer->AddIntegerDigit(d);
-  }
-
-  /// A zero after the point before any other digit.
-  PLOTMERE_ALWAYS_INLINE void AddLeadingFractionZero() { --exponent; }
-
-  /// A digit after the point.
-  /// REQUIRES: a zero after the point before any other digit went to
-  /// AddLeadingFractionZero.
-  PLOTMERE_ALWAYS_INLINE void AddFractionDigit(uint32_t d, LongDecimal* longer) {
-    if (significant < 19) {
-      mantissa = mantissa * 10 + d;
-      ++significant;
-      --exponent;
-      return;
-    }
-    if (!isLong) longer->Start(mantissa, exponent);
-    isLong = true;
-    longer->AddFractionDigit(d);
-  }
-
-  /// The nearest double, `written` being the number's written exponent.
-  PLOTMERE_ALWAYS_INLINE double Value(int64_t written,
-                                      const LongDecimal& longer) const {
-    if (isLong) return longer.Value(written);
-    const int64_t e = exponent + written;
-    // Both the integer and the power of ten are exact doubles: one
-    // multiplication or division rounds correctly (with SSE2 arithmetic,
-    // never the x87's 80 bits).
-    if (mantissa <= (uint64_t{1} << 53) && e >= -22 && e <= 22) {
-      const double m = static_cast<double>(mantissa);
-      return e >= 0 ? m * kExactPowersOfTen[e] : m / kExactPowersOfTen[-e];
-    }
-    return DecimalToDouble(mantissa, e);
-  }
-};
-
-/// The exponent's digits add up to at most this; anything beyond it is
-/// infinity or 0 all the same.
-constexpr int64_t kExponentLimit = 100000000;
 
 /// The common shape of a line, read in one go: "x,y,value" (or five
 /// numbers) with each number right after the line start or its comma, "-"
@@ -184,14 +53,8 @@ constexpr int64_t kExponentLimit = 100000000;
 template <int kValueCount>
 inline const char* ParseCommonLine(const char* p, Fields* fields);
 
-/// A piece of the data in a buffer: [p, end), with a NUL byte at *end.
-struct Span {
-  char* p;
-  char* end;
-};
-
 /// Where ParseRecord gets its bytes: a buffer of data that arrives in
-/// pieces. The type must provide
+/// pieces (BlockSource, block_source.h). The type must provide
 ///   char* cursor();                  where parsing stands in the buffer
 ///   char* end();                     the end of the data in the buffer
 ///   void set_cursor(char* p);        moves the cursor
@@ -404,9 +267,64 @@ DropReason WhereACommaWasDue(C& cursor, DropReason otherwise) {
   return blanks ? DropReason::kNoComma : otherwise;
 }
 
-}  // namespace record_parser_internal
+// x or y: an optional sign and decimal digits, within 32 bits, and the comma
+// after it; then whitespace. On failure returns false and sets *why.
+template <class C>
+PLOTMERE_ALWAYS_INLINE bool ParseCoordinate(C& cursor, int32_t* out,
+                                            DropReason* why) {
+  const char sign = cursor.Peek();
+  if (sign == '-' || sign == '+') cursor.Advance();
+  if (!IsDigit(cursor.Peek())) {
+    *why = cursor.Peek() == '.' ? DropReason::kCoordinateFraction
+                                : DropReason::kCoordinateNotInteger;
+    return false;
+  }
+  cursor.While([](char b) { return b == '0'; });  // change nothing
+  uint64_t magnitude = 0;
+  int64_t digits = 0;
+  cursor.While([&](char b) {
+    const uint32_t d = DigitValue(b);
+    if (d >= 10) return false;
+    // Wraps around past 19 digits; more than 10 are out of range anyway.
+    magnitude = magnitude * 10 + d;
+    ++digits;
+    return true;
+  });
+  const uint64_t limit = sign == '-' ? 0x80000000u : 0x7FFFFFFFu;
+  if (digits > 10 || magnitude > limit) {
+    *why = DropReason::kCoordinateOutOfRange;
+    return false;
+  }
+  *out = sign == '-' ? static_cast<int32_t>(0 - magnitude)
+                     : static_cast<int32_t>(magnitude);
+  if (cursor.Peek() != ',') {
+    *why = WhereACommaWasDue(cursor, cursor.Peek() == '.'
+                                         ? DropReason::kCoordinateFraction
+                                         : DropReason::kCoordinateNotInteger);
+    return false;
+  }
+  cursor.Advance();
+  SkipSpace(cursor);
+  return true;
+}
 
-namespace record_parser_internal {
+// A value: an optional sign, then digits with an optional fraction, or a
+// fraction alone, and an optional exponent (decimal.h). Not "inf", "nan" or
+// hex. On failure returns false and sets *why.
+template <class C>
+PLOTMERE_ALWAYS_INLINE bool ParseValue(C& cursor, double* out,
+                                       LongDecimal* longer, DropReason* why) {
+  const char sign = cursor.Peek();
+  if (sign == '-' || sign == '+') cursor.Advance();
+  if (!IsDigit(cursor.Peek()) &&
+      !(cursor.Peek() == '.' && IsDigit(cursor.PeekAhead(1)))) {
+    *why = DropReason::kValueNotNumber;
+    return false;
+  }
+  const double value = ReadDecimal<false>(cursor, longer);
+  *out = sign == '-' ? -value : value;
+  return true;
+}
 
 template <int kValueCount, class C>
 RecordStep ParseRecordAt(C& cursor, Fields* fields, int64_t* start,
@@ -414,47 +332,10 @@ RecordStep ParseRecordAt(C& cursor, Fields* fields, int64_t* start,
   SkipSpace(cursor);
   if (cursor.AtEnd()) return RecordStep::kEnd;
   *start = cursor.Offset();
-
-  // x and y: an optional sign and decimal digits, within 32 bits.
-  int32_t* coordinate[2] = {&fields->x, &fields->y};
-  for (int32_t* out : coordinate) {
-    const char sign = cursor.Peek();
-    if (sign == '-' || sign == '+') cursor.Advance();
-    if (!IsDigit(cursor.Peek())) {
-      *why = cursor.Peek() == '.' ? DropReason::kCoordinateFraction
-                                  : DropReason::kCoordinateNotInteger;
-      return RecordStep::kBad;
-    }
-    cursor.While([](char b) { return b == '0'; });  // change nothing
-    uint64_t magnitude = 0;
-    int64_t digits = 0;
-    cursor.While([&](char b) {
-      const uint32_t d = DigitValue(b);
-      if (d >= 10) return false;
-      // Wraps around past 19 digits; more than 10 are out of range anyway.
-      magnitude = magnitude * 10 + d;
-      ++digits;
-      return true;
-    });
-    const uint64_t limit = sign == '-' ? 0x80000000u : 0x7FFFFFFFu;
-    if (digits > 10 || magnitude > limit) {
-      *why = DropReason::kCoordinateOutOfRange;
-      return RecordStep::kBad;
-    }
-    *out = sign == '-' ? static_cast<int32_t>(0 - magnitude)
-                       : static_cast<int32_t>(magnitude);
-    if (cursor.Peek() != ',') {
-      *why = WhereACommaWasDue(cursor, cursor.Peek() == '.'
-                                           ? DropReason::kCoordinateFraction
-                                           : DropReason::kCoordinateNotInteger);
-      return RecordStep::kBad;
-    }
-    cursor.Advance();
-    SkipSpace(cursor);
+  if (!ParseCoordinate(cursor, &fields->x, why) ||
+      !ParseCoordinate(cursor, &fields->y, why)) {
+    return RecordStep::kBad;
   }
-
-  // The values: an optional sign, then digits with an optional fraction, or
-  // a fraction alone, and an optional exponent. Not "inf", "nan" or hex.
   LongDecimal longDecimal;  // for values of more than 19 significant digits
   for (int c = 0; c < kValueCount; ++c) {
     if (c > 0) {
@@ -465,56 +346,9 @@ RecordStep ParseRecordAt(C& cursor, Fields* fields, int64_t* start,
       cursor.Advance();
       SkipSpace(cursor);
     }
-    const char sign = cursor.Peek();
-    if (sign == '-' || sign == '+') cursor.Advance();
-    if (!IsDigit(cursor.Peek()) &&
-        !(cursor.Peek() == '.' && IsDigit(cursor.PeekAhead(1)))) {
-      *why = DropReason::kValueNotNumber;
+    if (!ParseValue(cursor, &fields->v[c], &longDecimal, why)) {
       return RecordStep::kBad;
     }
-    DecimalDigits digits;
-    cursor.While([](char b) { return b == '0'; });  // leading zeros
-    cursor.While([&](char b) {
-      const uint32_t d = DigitValue(b);
-      if (d >= 10) return false;
-      digits.AddIntegerDigit(d, &longDecimal);
-      return true;
-    });
-    if (cursor.Peek() == '.') {
-      cursor.Advance();
-      if (digits.significant == 0) {
-        cursor.While([&](char b) {
-          if (b != '0') return false;
-          digits.AddLeadingFractionZero();
-          return true;
-        });
-      }
-      cursor.While([&](char b) {
-        const uint32_t d = DigitValue(b);
-        if (d >= 10) return false;
-        digits.AddFractionDigit(d, &longDecimal);
-        return true;
-      });
-    }
-    // An exponent only when digits follow; else the number ends at the e.
-    int64_t written = 0;
-    if ((cursor.Peek() | 0x20) == 'e') {
-      const char after = cursor.PeekAhead(1);
-      const bool hasSign = after == '-' || after == '+';
-      if (IsDigit(hasSign ? cursor.PeekAhead(2) : after)) {
-        cursor.Advance();
-        if (hasSign) cursor.Advance();
-        cursor.While([&](char b) {
-          const uint32_t d = DigitValue(b);
-          if (d >= 10) return false;
-          if (written < kExponentLimit) written = written * 10 + static_cast<int64_t>(d);
-          return true;
-        });
-        if (after == '-') written = -written;
-      }
-    }
-    const double value = digits.Value(written, longDecimal);
-    fields->v[c] = sign == '-' ? -value : value;
   }
   // A NUL byte of the data is no end: only the end of the data is.
   const char after = cursor.Peek();
@@ -540,7 +374,8 @@ RecordStep ParseRecord(ByteSource& source, Fields* fields, int64_t* start,
   // twice.
   {
     BufferCursor<ByteSource> cursor(source);
-    const RecordStep step = ParseRecordAt<kValueCount>(cursor, fields, start, why);
+    const RecordStep step =
+        ParseRecordAt<kValueCount>(cursor, fields, start, why);
     if (!cursor.ranOut()) {
       cursor.Commit();
       return step;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/reading/sample_set.h"
+#include "engine/reading/sample_reader_test_util.h"
 #include "test_util.h"
 
 namespace plotmere {
@@ -17,35 +18,9 @@ namespace {
 
 using testing::ReadResult;
 using testing::ReadText;
-
-struct Record {
-  int32_t x, y;
-  double v[3];
-};
-
-bool SameBits(double a, double b) {
-  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
-
-// The block sizes every parse case is read with as well: boundaries fall
-// inside every token of the short cases.
-const size_t kBlockSizes[] = {1, 2, 3, 5, 7, 64, 65, 1 << 20};
-
-void ExpectRecords(const ReadResult& r, const std::vector<Record>& expected,
-                   bool three) {
-  ASSERT_TRUE(r.ok);
-  ASSERT_EQ(r.set.count, static_cast<int32_t>(expected.size()));
-  for (size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE("record " + std::to_string(i));
-    EXPECT_EQ(r.set.xs[i], expected[i].x);
-    EXPECT_EQ(r.set.ys[i], expected[i].y);
-    for (int c = 0; c < (three ? 3 : 1); ++c) {
-      EXPECT_TRUE(SameBits(r.set.values[c][i], expected[i].v[c]))
-          << "value " << c << ": " << r.set.values[c][i] << " expected "
-          << expected[i].v[c];
-    }
-  }
-}
+using testing::Record;
+using testing::ExpectRecords;
+using testing::kBlockSizes;
 
 TEST(ModeChoice, CommasOfTheFirstLineDecide) {
   static const struct {
@@ -71,17 +46,40 @@ TEST(ModeChoice, CommasOfTheFirstLineDecide) {
   }
 }
 
-// Whether a record counts, and what it holds. Every case is read whole and
-// in small blocks, and must give the same records either way.
-TEST(ReadSamples, RecordsAndDroppedLines) {
+// One case of what a text reads as: its records, how many lines were dropped
+// and the first of them.
+struct ReadCase {
+  std::string text;
+  std::vector<Record> records;
+  int64_t dropped;
+  int64_t firstDropped;
+  const char* why;
+};
+
+// Reads every case whole and in small blocks; each must give its records
+// and dropped lines either way.
+void ExpectReadCases(const std::vector<ReadCase>& cases) {
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    ReadResult whole = ReadText(c.text);
+    const bool three = whole.set.threeChannel;
+    ExpectRecords(whole, c.records, three);
+    EXPECT_EQ(whole.set.droppedLines, c.dropped);
+    EXPECT_EQ(whole.set.firstDroppedLine, c.firstDropped);
+    for (size_t blockSize : kBlockSizes) {
+      SCOPED_TRACE("block size " + std::to_string(blockSize));
+      ReadResult r = ReadText(c.text, blockSize);
+      ExpectRecords(r, c.records, three);
+      EXPECT_EQ(r.set.droppedLines, c.dropped);
+      EXPECT_EQ(r.set.firstDroppedLine, c.firstDropped);
+    }
+  }
+}
+
+// Whether a record counts, and what it holds: what the format accepts.
+TEST(ReadSamples, RecordsAndWhatTheyHold) {
   const double inf = std::numeric_limits<double>::infinity();
-  static const struct Case {
-    std::string text;
-    std::vector<Record> records;
-    int64_t dropped;
-    int64_t firstDropped;
-    const char* why;
-  } kCases[] = {
+  ExpectReadCases({
       {"0,0,1.5\n", {{0, 0, {1.5}}}, 0, 0, "one record"},
       {"3,-4,12.5", {{3, -4, {12.5}}}, 0, 0, "no line end at the end"},
       {"0,0,255,128,0\n", {{0, 0, {255, 128, 0}}}, 0, 0, "three channels"},
@@ -114,6 +112,15 @@ TEST(ReadSamples, RecordsAndDroppedLines) {
       {"\xEF\xBB\xBF" "1,2,3\n", {{1, 2, {3}}}, 0, 0, "a UTF-8 byte-order mark"},
       {"1,2,3\n4,5,6\x1A" "7,8,9\n", {{1, 2, {3}}, {4, 5, {6}}}, 0, 0,
        "Ctrl-Z ends the data"},
+      {"", {}, 0, 0, "an empty file"},
+      {" \t\r\n\n", {}, 0, 0, "whitespace only"},
+  });
+}
+
+// Lines that hold no record of the file's mode are dropped with the record
+// in progress, and reading resumes on the next line.
+TEST(ReadSamples, DroppedLines) {
+  ExpectReadCases({
       {"x,y,value\n1,2,3\n", {{1, 2, {3}}}, 1, 1, "a header line"},
       {"1,2,3\n1 ,2,3\n4,5,6", {{1, 2, {3}}, {4, 5, {6}}}, 1, 2,
        "a blank before a comma"},
@@ -137,24 +144,7 @@ TEST(ReadSamples, RecordsAndDroppedLines) {
       {"1,\n\n2", {}, 1, 1, "a drop is told at the line its record began"},
       {"0,0,1\n\n  \n 1,\n2\n3,3,3\n", {{0, 0, {1}}, {3, 3, {3}}}, 1, 4,
        "the record began after blank lines"},
-      {"", {}, 0, 0, "an empty file"},
-      {" \t\r\n\n", {}, 0, 0, "whitespace only"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.why);
-    ReadResult whole = ReadText(c.text);
-    const bool three = whole.set.threeChannel;
-    ExpectRecords(whole, c.records, three);
-    EXPECT_EQ(whole.set.droppedLines, c.dropped);
-    EXPECT_EQ(whole.set.firstDroppedLine, c.firstDropped);
-    for (size_t blockSize : kBlockSizes) {
-      SCOPED_TRACE("block size " + std::to_string(blockSize));
-      ReadResult r = ReadText(c.text, blockSize);
-      ExpectRecords(r, c.records, three);
-      EXPECT_EQ(r.set.droppedLines, c.dropped);
-      EXPECT_EQ(r.set.firstDroppedLine, c.firstDropped);
-    }
-  }
+  });
 }
 
 // Lines of the common shape ("x,y,value" with plain numbers and a line end
@@ -369,189 +359,6 @@ TEST(ReadSamples, TruncateToInt32) {
   for (const auto& c : kCases) {
     EXPECT_EQ(TruncateToInt32(c.v), c.expected) << c.v;
   }
-}
-
-// The first dropped line is counted from the start of the file, across
-// blocks and a byte-order mark.
-TEST(ReadSamples, FirstDroppedLineFarIntoTheFile) {
-  std::string text = "\xEF\xBB\xBF";
-  for (int i = 0; i < 5000; ++i) text += "1,2,3\r\n";
-  text += "bad\n1,2,3\nworse\n";
-  for (size_t blockSize : {size_t{0}, size_t{100}, size_t{4096}}) {
-    ReadResult r = ReadText(text, blockSize);
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.set.count, 5001);
-    EXPECT_EQ(r.set.droppedLines, 2);
-    EXPECT_EQ(r.set.firstDroppedLine, 5001);
-  }
-}
-
-// A record longer than a block streams through the buffer.
-TEST(ReadSamples, RecordLongerThanTheBuffer) {
-  const std::string zeros(300000, '0');
-  const std::string text = "1,\n" + std::string(100000, ' ') + "2," + zeros +
-                           "1.5e0\n" + "3,4,5";
-  for (size_t blockSize : {size_t{0}, size_t{1000}}) {
-    ReadResult r = ReadText(text, blockSize);
-    ExpectRecords(r, {{1, 2, {1.5}}, {3, 4, {5}}}, false);
-  }
-}
-
-// Runs of whitespace, line ends and digits far longer than a block stream
-// through the buffer, and a number of any length reads as the C library
-// reads it: to the double nearest to all its digits.
-TEST(ReadSamples, LongRunsStreamThroughTheBuffer) {
-  const std::string lineFeeds(3 << 20, '\n');
-  const std::string blanks(1 << 20, ' ');
-  const std::string zeros(1 << 20, '0');
-  // 2^53 + 1 lies halfway between two doubles: the digits after it decide.
-  const std::string tie = "9007199254740993";
-  // The expected values are the compiler's reading of the same decimals
-  // (some C libraries round such long texts wrongly).
-  struct Case {
-    std::string value;
-    double want;
-    const char* why;
-  };
-  const Case cases[] = {
-      {"1" + zeros, HUGE_VAL, "a million integer digits: infinity"},
-      {"0." + zeros + "1", 0.0, "a million fraction digits: below the smallest denormal"},
-      {"2." + zeros + "1", 2.0, "2 and a tiny bit"},
-      {tie, 9007199254740992.0, "a tie rounds to even"},
-      {tie + "." + std::string(1000, '0') + "1", 9007199254740994.0,
-       "a non-zero digit far behind breaks the tie"},
-      {tie + std::string(800, '0') + "e-800", 9007199254740992.0,
-       "800 zeros taken back by the exponent"},
-      {tie + std::string(800, '0') + "1e-801", 9007199254740994.0,
-       "and a digit past the kept ones"},
-      {"0." + zeros + "9007199254740993e1048576", 0.9007199254740993,
-       "leading fraction zeros"},
-      {"1" + zeros + "e-1048500", 1e76, "a long integer scaled down"},
-      {"123456789012345678901234567890e-10", 12345678901234567890.123456789,
-       "thirty digits"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    const double want = c.want;
-    const std::string text =
-        "1,2,3" + lineFeeds + "4," + blanks + "5," + c.value + "\n" + blanks + "-" + c.value +
-        ",6,7\n8,9,10\n";
-    for (size_t blockSize : {size_t{0}, size_t{4096}, size_t{7}}) {
-      if (blockSize == 7 && c.value.size() > 5000) continue;  // slow, not wrong
-      ReadResult r = ReadText(text, blockSize);
-      ASSERT_TRUE(r.ok);
-      ASSERT_EQ(r.set.count, 3) << "block size " << blockSize;
-      EXPECT_TRUE(SameBits(r.set.values[0][0], 3));
-      EXPECT_EQ(r.set.xs[1], 4);
-      EXPECT_EQ(r.set.ys[1], 5);
-      EXPECT_TRUE(SameBits(r.set.values[0][1], want))
-          << r.set.values[0][1] << " expected " << want;
-      EXPECT_EQ(r.set.droppedLines, 1) << "a value where x belongs";
-      EXPECT_EQ(r.set.firstDroppedLine, 2 + (3 << 20)) << "block size " << blockSize;
-      EXPECT_EQ(r.set.xs[2], 8);
-    }
-  }
-}
-
-// A coordinate of a million digits is out of range, however long.
-TEST(ReadSamples, LongCoordinateIsOutOfRange) {
-  std::string text = "1";  // appended, not added: GCC 12 warns wrongly then
-  text.append(size_t{1} << 20, '0');
-  text += ",1,1\n2,3,4\n";
-  for (size_t blockSize : {size_t{0}, size_t{4096}}) {
-    ReadResult r = ReadText(text, blockSize);
-    ExpectRecords(r, {{2, 3, {4}}}, false);
-    EXPECT_EQ(r.set.firstDropReason, DropReason::kCoordinateOutOfRange);
-  }
-}
-
-// Why the first dropped line was dropped, for the note that tells the user.
-TEST(ReadSamples, DropReasons) {
-  static const struct {
-    const char* text;
-    DropReason why;
-  } kCases[] = {
-      {"x,y,value\n0,0,1\n", DropReason::kCoordinateNotInteger},
-      {"0.5,1,100\n", DropReason::kCoordinateFraction},
-      {"1,2.5,100\n", DropReason::kCoordinateFraction},
-      {".5,1,100\n", DropReason::kCoordinateFraction},
-      {"-.5,1,100\n", DropReason::kCoordinateFraction},
-      {"1e3,2,100\n", DropReason::kCoordinateNotInteger},
-      {"3000000000,1,1\n", DropReason::kCoordinateOutOfRange},
-      {"1,-2147483649,1\n", DropReason::kCoordinateOutOfRange},
-      {"1,2,abc\n", DropReason::kValueNotNumber},
-      {"1,2,inf\n", DropReason::kValueNotNumber},
-      {"1,2,3x\n", DropReason::kValueNotNumber},
-      {"1,2,3.5.1\n", DropReason::kValueNotNumber},
-      {"1 2 3\n", DropReason::kNoComma},
-      {"1\t2\t3\n", DropReason::kNoComma},
-      {"1;2;3\n", DropReason::kNoComma},
-      {"1,2 ,3\n", DropReason::kNoComma},
-      {"1,2,3,4 5,6\n", DropReason::kNoComma},
-      {"1,2\n", DropReason::kTooFewFields},
-      {"1,2  \r\n", DropReason::kTooFewFields},
-      {"1\n", DropReason::kTooFewFields},
-      {"1,2", DropReason::kTooFewFields},
-      {"0,0,1\n1,2,3,4\n", DropReason::kTooManyFields},
-      {"1,2,3;\n", DropReason::kTooManyFields},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.text);
-    for (size_t blockSize : kBlockSizes) {
-      ReadResult r = ReadText(c.text, blockSize);
-      ASSERT_TRUE(r.ok);
-      EXPECT_EQ(r.set.droppedLines, 1);
-      EXPECT_EQ(r.set.firstDropReason, c.why) << "block size " << blockSize;
-    }
-  }
-  ReadResult clean = ReadText("1,2,3\n");
-  EXPECT_EQ(clean.set.firstDropReason, DropReason::kNone);
-}
-
-// Whether any dropped line looked like grid text (blanks or semicolons
-// between numbers, coordinates with a fraction), also after a first drop
-// for another reason, for the hint that points to --xyz.
-TEST(ReadSamples, GridTextSeen) {
-  static const struct {
-    const char* text;
-    bool seen;
-  } kCases[] = {
-      {"1 2 3\n", true},
-      {"440690.000\t3751320.000\t107\n", true},
-      {"0,5;1;100\n", true},
-      {"1.0,2.0,3\n", true},
-      {"x y z\n0.5 1.5 3\n", true},
-      {"x,y,value\n1,2,abc\n", false},
-      {"1,2\n1,2,3,4\n", false},
-      {"1,2,3\n", false},
-      {"", false},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.text);
-    for (size_t blockSize : kBlockSizes) {
-      ReadResult r = ReadText(c.text, blockSize);
-      ASSERT_TRUE(r.ok);
-      EXPECT_EQ(r.set.gridTextSeen, c.seen) << "block size " << blockSize;
-    }
-  }
-}
-
-// The reader stops at the capacity and says that more followed.
-TEST(ReadSamples, StopsAtTheCapacity) {
-  std::string text;
-  text.reserve(6 * (static_cast<size_t>(kSampleCapacity) + 2));
-  for (int32_t i = 0; i < kSampleCapacity; ++i) text += "0,0,1\n";
-  ReadResult exact = ReadText(text);
-  ASSERT_TRUE(exact.ok);
-  EXPECT_EQ(exact.set.count, kSampleCapacity);
-  EXPECT_FALSE(exact.set.moreRecords);
-
-  text += "1,1,2\n";
-  ReadResult more = ReadText(text);
-  ASSERT_TRUE(more.ok);
-  EXPECT_EQ(more.set.count, kSampleCapacity);
-  EXPECT_TRUE(more.set.moreRecords);
-  EXPECT_EQ(more.set.width, 1) << "the record after the capacity is not read";
 }
 
 }  // namespace

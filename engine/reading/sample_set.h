@@ -22,16 +22,32 @@ namespace plotmere {
 /// grid lines on an axis.
 constexpr int32_t kMaxPictureSide = 4096;
 
-/// Length of each of the five sample arrays: the most records read from one
-/// data file. Records after these are not read.
+/// The most records read from one data file: the length of each of the
+/// five sample arrays, unless they are sized to the file (RecordsBound).
+/// Records after these are not read.
 constexpr int32_t kSampleCapacity = 1 << 24;
+
+/// A length for the sample arrays that is more than a data file of
+/// `fileBytes` bytes can fill, strict format or grid text, capped at
+/// kSampleCapacity. Every record takes at least three numbers and two
+/// separators, and all but the last a line end or blank after them: six
+/// bytes. With it a reader never reaches the arrays' end before the file's,
+/// unless the cap itself is reached, so its records and notes are those it
+/// reads into arrays of kSampleCapacity. A negative size (unknown) gives
+/// kSampleCapacity.
+int32_t RecordsBound(int64_t fileBytes);
 
 /// The reader reads its file in blocks of this many bytes.
 constexpr size_t kReadBlockSize = size_t{1} << 20;
 
-/// Bytes of a block buffer beyond the block: the few the reader keeps from
-/// the block before, and the NUL after the data.
-constexpr size_t kReadBlockSlack = 16;
+/// The most bytes a reader keeps from one block into the next: grid text
+/// keeps the line it is in (a longer line it drops unread), the strict
+/// reader the two bytes it may look ahead.
+constexpr size_t kMaxKeptBytes = size_t{64} * 1024;
+
+/// Bytes of a block buffer beyond the block: the bytes kept from the block
+/// before, and the NUL after the data.
+constexpr size_t kReadBlockSlack = kMaxKeptBytes + 16;
 
 /// Why a line was dropped: what the reader found where the record went
 /// wrong.
@@ -50,19 +66,23 @@ enum class DropReason : uint8_t {
 /// The records of the current data file with their bounds and value range.
 /// One per batch; the batch owns the five arrays (see AllocateSampleArrays).
 struct SampleSet {
-  /// The open data file. Set by the batch before the mode choice.
+  /// The open data file, while a DataFile (data_file.h) reads it.
   FILE* file = nullptr;
+  /// Entries in each of the five arrays: the most records the readers read
+  /// (AllocateSampleArrays sets it).
+  int32_t capacity = 0;
   /// x and y of record i at entry i (from the grid text reader, its column
-  /// and row: xyz_reader.h). Entries at and above `count` hold what an
+  /// and row: grid_text_reader.h). Entries at and above `count` hold what an
   /// earlier file or the zero fill left there.
   int32_t* xs = nullptr;
   int32_t* ys = nullptr;
   /// values[0]: the single value, or red; values[1]: green; values[2]: blue
   /// (both only in three-channel mode).
   double* values[3] = {nullptr, nullptr, nullptr};
-  /// The reader's block buffer, kReadBlockSize + kReadBlockSlack bytes,
-  /// allocated with the arrays so that every file of a batch reads through
-  /// the same pages. Null: the reader allocates one of its own.
+  /// The block buffer (block_source.h), kReadBlockSize + kReadBlockSlack
+  /// bytes, allocated with the arrays so that every file of a batch, strict
+  /// or grid text, reads through the same pages. Null, or a block size other
+  /// than kReadBlockSize: the reader allocates one of its own.
   char* blockBuffer = nullptr;
   /// While reading: the largest x (y) so far. Afterwards the picture's size:
   /// largest + 1 - smallest, at most INT32_MAX (a wider span saturates there,
@@ -130,13 +150,14 @@ struct SampleBounds {
 /// maxValue is left as it was.
 void StoreBounds(const SampleBounds& bounds, int32_t count, SampleSet* set);
 
-/// Allocates the five arrays of kSampleCapacity entries, zero-filled, and
-/// the reader's block buffer. On success returns true. On failure returns
-/// false and leaves every array null (nothing stays allocated).
-bool AllocateSampleArrays(SampleSet* set);
+/// Allocates the five arrays of `capacity` entries (1 ... kSampleCapacity),
+/// zero-filled, and the reader's block buffer, and sets set->capacity. On
+/// success returns true. On failure returns false and leaves every array
+/// null (nothing stays allocated).
+bool AllocateSampleArrays(SampleSet* set, int32_t capacity = kSampleCapacity);
 
-/// Releases the five arrays and the block buffer and sets them to null.
-/// Safe on null arrays.
+/// Releases the five arrays and the block buffer and sets them to null, and
+/// the capacity to 0. Safe on null arrays.
 void FreeSampleArrays(SampleSet* set);
 
 /// Resets the per-file fields before a new file: `file` = file; width,
@@ -221,69 +242,17 @@ class SampleArrays {
   SampleArrays(const SampleArrays&) = delete;
   SampleArrays& operator=(const SampleArrays&) = delete;
 
-  /// AllocateSampleArrays on the set. On failure returns false.
-  bool Allocate() { return AllocateSampleArrays(&set_); }
+  /// AllocateSampleArrays on the set, releasing any arrays it had first.
+  /// On failure returns false.
+  bool Allocate(int32_t capacity = kSampleCapacity) {
+    FreeSampleArrays(&set_);
+    return AllocateSampleArrays(&set_, capacity);
+  }
   SampleSet& set() { return set_; }
 
  private:
   SampleSet set_;
 };
-
-/// How reading a data file ended.
-enum class ReadStatus {
-  kOk,
-  kCannotOpen,       ///< the file cannot be opened
-  kCannotRead,       ///< a read error
-  kCannotReadTwice,  ///< a pipe or terminal: the mode choice reads the first
-                     ///< line, and the reader reads it again
-  kOffGrid,          ///< grid text: a record off the grid (xyz_reader.h)
-  kNoSuchColumn,     ///< grid text: a chosen column missing (column_choice.h)
-};
-
-/// One data file on its way into a SampleSet: opened in binary mode, the
-/// set's per-file fields reset and the mode chosen, then read. The file is
-/// closed when the object goes (or by Read), and `set->file` cleared.
-class DataFile {
- public:
-  explicit DataFile(SampleSet* set) : set_(set) {}
-  ~DataFile() { Close(); }
-  DataFile(const DataFile&) = delete;
-  DataFile& operator=(const DataFile&) = delete;
-
-  /// Opens `path`, resets the per-file fields and chooses the mode. On
-  /// failure returns the reason and, where the system gave one, sets
-  /// *systemError to its words; nothing is left open.
-  ReadStatus Open(const std::string& path, std::string* systemError);
-
-  /// The same on a stream the caller opened in binary mode, at its start,
-  /// which this object then closes.
-  ReadStatus Adopt(FILE* file);
-
-  /// ReadSamples with `blockSize` (0: the reader's own) and `progress`, then
-  /// closes the file. REQUIRES: Open or Adopt returned kOk.
-  ReadStatus Read(size_t blockSize = 0, ReadProgress* progress = nullptr);
-
-  void Close();
-
- private:
-  SampleSet* set_;
-};
-
-/// Opens, reads and closes the data file `path` into `set` (DataFile).
-ReadStatus ReadDataFile(const std::string& path, SampleSet* set,
-                        std::string* systemError);
-
-/// What ReadDataFile does, telling `progress` when the reading starts (the
-/// set's mode chosen) and how far it has come.
-class ReadObserver : public ReadProgress {
- public:
-  /// `set` is about to be read from `path`.
-  virtual void ReadingStarts(const SampleSet& set, const std::string& path) = 0;
-  /// The reading is over.
-  virtual void ReadingEnds() = 0;
-};
-ReadStatus ReadDataFile(const std::string& path, SampleSet* set,
-                        std::string* systemError, ReadObserver* observer);
 
 }  // namespace plotmere
 

@@ -1,203 +1,21 @@
-#include "engine/reading/xyz_reader.h"
+#include "engine/reading/grid_text_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <math.h>
 #include <stdint.h>
 
-#include <bit>
-#include <limits>
 #include <string>
 #include <vector>
 
+#include "engine/reading/data_file.h"
 #include "engine/reading/grid_lines.h"
 #include "test_util.h"
 
 namespace plotmere {
 namespace {
 
-bool SameBits(double a, double b) {
-  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
-
-TEST(ParseGridNumber, Numbers) {
-  const double inf = std::numeric_limits<double>::infinity();
-  static const struct {
-    const char* text;
-    bool decimalComma;
-    bool ok;
-    double value;
-  } kCases[] = {
-      {"12", false, true, 12},
-      {"-3.5", false, true, -3.5},
-      {"+3.5", false, true, 3.5},
-      {".5", false, true, 0.5},
-      {"5.", false, true, 5},
-      {"-0", false, true, -0.0},
-      {"1e3", false, true, 1000},
-      {"1E-2", false, true, 0.01},
-      {"2.5e+3", false, true, 2500},
-      {"0.1", false, true, 0.1},
-      {"440809.999", false, true, 440809.999},
-      {"123456789012345678901234567890", false, true, 1.2345678901234568e29},
-      {"0.0000000000000000000000000000000000000000000000000000000000000000001",
-       false, true, 1e-67},
-      {"1e400", false, true, inf},
-      {"-1e400", false, true, -inf},
-      {"1e-400", false, true, 0.0},
-      {"0.0001e-321", false, true, 0.0},
-      {"0,5", true, true, 0.5},
-      {"-4900,25", true, true, -4900.25},
-      {"1.5", true, true, 1.5},
-      {"0,5", false, false, 0},
-      {"1,5,3", true, false, 0},
-      {"1.5,3", true, false, 0},
-      {"1.5.3", false, false, 0},
-      {"", false, false, 0},
-      {"-", false, false, 0},
-      {"+", false, false, 0},
-      {".", false, false, 0},
-      {",", true, false, 0},
-      {"1e", false, false, 0},
-      {"1e+", false, false, 0},
-      {"e5", false, false, 0},
-      {"1 2", false, false, 0},
-      {" 1", false, false, 0},
-      {"12abc", false, false, 0},
-      {"inf", false, false, 0},
-      {"-infinity", false, false, 0},
-      {"0x10", false, false, 0},
-      {"+-1", false, false, 0},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(c.text) + (c.decimalComma ? " (decimal comma)" : ""));
-    double value = 12345;
-    EXPECT_EQ(ParseGridNumber(c.text, c.decimalComma, &value), c.ok);
-    if (c.ok) {
-      EXPECT_TRUE(SameBits(value, c.value)) << value << " expected " << c.value;
-    } else {
-      EXPECT_EQ(value, 12345) << "untouched on failure";
-    }
-  }
-  for (const char* nan : {"nan", "NaN", "NAN", "-nan", "+NaN"}) {
-    double value = 0;
-    EXPECT_TRUE(ParseGridNumber(nan, false, &value)) << nan;
-    EXPECT_TRUE(isnan(value)) << nan;
-  }
-}
-
-TEST(SplitFields, EachSeparator) {
-  static const struct {
-    const char* line;
-    Separator separator;
-    std::vector<std::string_view> fields;
-  } kCases[] = {
-      {"1 2 3", Separator::kBlanks, {"1", "2", "3"}},
-      {"  1 \t 2\t\t3  \r", Separator::kBlanks, {"1", "2", "3"}},
-      {"1,2,3", Separator::kComma, {"1", "2", "3"}},
-      {" 1 , 2,3 ", Separator::kComma, {"1", "2", "3"}},
-      {"1,,3,", Separator::kComma, {"1", "", "3", ""}},
-      {"0,5;1;100", Separator::kSemicolon, {"0,5", "1", "100"}},
-      {"1 2", Separator::kSemicolon, {"1 2"}},
-      {"   ", Separator::kComma, {}},
-      {"", Separator::kBlanks, {}},
-  };
-  std::vector<std::string_view> fields;
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.line);
-    SplitFields(c.line, c.separator, &fields);
-    EXPECT_EQ(fields, c.fields);
-  }
-}
-
-TEST(DetectLayout, SeparatorFromTheFirstDataLine) {
-  static const struct {
-    const char* line;
-    bool ok;
-    Separator separator;
-    bool decimalComma;
-    int fieldCount;
-    bool threeChannel;
-  } kCases[] = {
-      {"1 2 3", true, Separator::kBlanks, false, 3, false},
-      {"440690.000\t3751320.000\t107", true, Separator::kBlanks, false, 3, false},
-      {"1,2,3", true, Separator::kComma, false, 3, false},
-      {"1.5, 2.5, -3", true, Separator::kComma, false, 3, false},
-      {"1;2;3", true, Separator::kSemicolon, true, 3, false},
-      {"0,5;1;100", true, Separator::kSemicolon, true, 3, false},
-      {"0.5 ; 1 ; 1e2", true, Separator::kSemicolon, true, 3, false},
-      {"0,5 1,5 100", true, Separator::kBlanks, true, 3, false},
-      {"1 2 nan", true, Separator::kBlanks, false, 3, false},
-      {"1 2 3 4", true, Separator::kBlanks, false, 4, false},
-      {"1 2 3 forest", true, Separator::kBlanks, false, 4, false},
-      {"1 2 255 128 0", true, Separator::kBlanks, false, 5, true},
-      {"1,2,255,128,0", true, Separator::kComma, false, 5, true},
-      {"1 2 3 4 5 6", true, Separator::kBlanks, false, 6, false},
-      {"1 2", false, Separator::kBlanks, false, 0, false},
-      {"x y z", false, Separator::kBlanks, false, 0, false},
-      {"nan 2 3", false, Separator::kBlanks, false, 0, false},
-      {"1 2 abc", false, Separator::kBlanks, false, 0, false},
-      {"1 2 3 4 x", false, Separator::kBlanks, false, 0, false},
-      {"1,2,3;4", false, Separator::kBlanks, false, 0, false},
-      {"1e999 2 3", false, Separator::kBlanks, false, 0, false},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.line);
-    TextLayout layout;
-    ASSERT_EQ(DetectLayout(c.line, &layout), c.ok);
-    if (!c.ok) continue;
-    EXPECT_EQ(layout.separator, c.separator);
-    EXPECT_EQ(layout.decimalComma, c.decimalComma);
-    EXPECT_EQ(layout.fieldCount, c.fieldCount);
-    EXPECT_EQ(layout.threeChannel, c.threeChannel);
-    EXPECT_EQ(layout.xField, 0);
-    EXPECT_EQ(layout.yField, 1);
-    EXPECT_EQ(layout.valueFields[0], 2);
-  }
-}
-
-TEST(ApplyHeader, NamesPickTheColumns) {
-  static const struct {
-    const char* header;
-    const char* data;
-    int x, y;
-    std::vector<int> values;  // one value, or red, green and blue
-    const char* why;
-  } kCases[] = {
-      {"x y z", "1 2 3", 0, 1, {2}, "in order"},
-      {"Y X Z", "1 2 3", 1, 0, {2}, "y first"},
-      {"z x y", "1 2 3", 1, 2, {0}, "the value first"},
-      {"lat;lon;value", "1;2;3", 1, 0, {2}, "lon/lat, semicolons"},
-      {"\"X\",\"Y\",\"Z\"", "1,2,3", 0, 1, {2}, "quoted names"},
-      {"Easting\tNorthing\tElevation", "1\t2\t3", 0, 1, {2}, "easting/northing"},
-      {"LONGITUDE LATITUDE DEPTH", "1 2 3", 0, 1, {2}, "in capitals"},
-      {"x y band1", "1 2 3", 0, 1, {2}, "an unknown value name: the other column"},
-      {"id x y z", "7 1 2 3", 1, 2, {3}, "a column before"},
-      {"x y z extra", "1 2 3 4", 0, 1, {2}, "a column after"},
-      {"x y red green blue", "1 2 3 4 5", 0, 1, {2, 3, 4}, "colours"},
-      {"blue green red y x", "1 2 3 4 5", 4, 3, {2, 1, 0}, "colours reversed"},
-      {"x y a b c", "1 2 3 4 5", 0, 1, {2, 3, 4}, "five columns, no value names"},
-      {"x y z a b", "1 2 3 4 5", 0, 1, {2}, "a value named among five"},
-      {"a b c", "1 2 3", 0, 1, {2}, "no names known: as without a header"},
-      {"x z value", "1 2 3", 0, 1, {2}, "no y: as without a header"},
-      {"x y", "1 2 3", 0, 1, {2}, "fewer names than fields: ignored"},
-      {"x,y,z", "1 2 3", 0, 1, {2}, "another separator: ignored"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.why);
-    TextLayout layout;
-    ASSERT_TRUE(DetectLayout(c.data, &layout));
-    ApplyHeader(c.header, &layout);
-    EXPECT_EQ(layout.xField, c.x);
-    EXPECT_EQ(layout.yField, c.y);
-    EXPECT_EQ(layout.threeChannel, c.values.size() == 3);
-    for (size_t i = 0; i < c.values.size(); ++i) {
-      EXPECT_EQ(layout.valueFields[i], c.values[i]) << "value " << i;
-    }
-  }
-}
-
-// A grid text file read through ReadXyzFile into the shared arrays.
+// A grid text file read through DataFile into the shared arrays.
 struct GridRead {
   ReadStatus status = ReadStatus::kCannotRead;
   int64_t offGridLine = 0;
@@ -205,13 +23,17 @@ struct GridRead {
   SampleSet set;
 };
 
-GridRead ReadGrid(const std::string& text) {
+// `blockSize` bytes at a time (0: the reader's own).
+GridRead ReadGrid(const std::string& text, size_t blockSize = 0) {
   static testing::TempDir scratch;  // removed when the process ends
   const std::string path = scratch.Path("grid.txt");
   testing::WriteFile(path, text);
   GridRead r;
   SampleSet& set = testing::SharedSampleArrays();
-  r.status = ReadXyzFile(path, &set, &r.error, &r.offGridLine);
+  DataFile file(&set, InputKind::kGridText);
+  r.status = file.Open(path, &r.error);
+  if (r.status == ReadStatus::kOk) r.status = file.Read(blockSize);
+  r.offGridLine = file.fault().line;
   r.set = set;
   return r;
 }
@@ -235,7 +57,7 @@ void ExpectPixels(const SampleSet& set, const std::vector<Pixel>& expected) {
 
 // The shapes of grid text, each read to its records: pixel column and row
 // (row 0 the smallest y), values, and the picture's size.
-TEST(ReadXyz, ShapesOfGridText) {
+TEST(ReadGridText, ShapesOfGridText) {
   static const struct Case {
     std::string text;
     std::vector<Pixel> pixels;
@@ -315,7 +137,7 @@ TEST(ReadXyz, ShapesOfGridText) {
 // Where one axis allows a fine grid and a coarse one, the records decide:
 // jitter never puts two records of one row on two of its coordinates, lines
 // that stand close together do.
-TEST(ReadXyz, FineOrCoarseGridByTheRecords) {
+TEST(ReadGridText, FineOrCoarseGridByTheRecords) {
   const GridRead jitter = ReadGrid(
       "440690 3751320 1\n440749.969 3751320 2\n440809.969 3751320 3\n"
       "440690 3751380 4\n440750 3751380 5\n440810 3751380 6\n");
@@ -337,7 +159,7 @@ TEST(ReadXyz, FineOrCoarseGridByTheRecords) {
 // where its records fill the picture without sharing a node (a column with
 // jitter beside another), a stray record where one stands there alone or
 // the grid that holds it puts the rest on one line.
-TEST(ReadXyz, StraysOrALineOfTheGridByTheRecords) {
+TEST(ReadGridText, StraysOrALineOfTheGridByTheRecords) {
   std::string jittered;
   for (int row = 0; row < 7; ++row) {
     jittered += "0.00" + std::to_string(row) + " " + std::to_string(10 * row) +
@@ -369,7 +191,7 @@ TEST(ReadXyz, StraysOrALineOfTheGridByTheRecords) {
 }
 
 // The value range as the fill needs it, the same as the strict reader's.
-TEST(ReadXyz, ValueRange) {
+TEST(ReadGridText, ValueRange) {
   const GridRead r = ReadGrid("0 0 -4900.7\n1 0 -10\n2 0 12.9\n3 0 nan\n");
   ASSERT_EQ(r.status, ReadStatus::kOk);
   EXPECT_EQ(r.set.minValue, -4900);
@@ -377,7 +199,7 @@ TEST(ReadXyz, ValueRange) {
   EXPECT_EQ(r.set.count, 3);
 }
 
-TEST(ReadXyz, DroppedLines) {
+TEST(ReadGridText, DroppedLines) {
   static const struct {
     const char* text;
     int32_t records;
@@ -410,7 +232,7 @@ TEST(ReadXyz, DroppedLines) {
   }
 }
 
-TEST(ReadXyz, LineLongerThanARecordCanBeIsDropped) {
+TEST(ReadGridText, LineLongerThanARecordCanBeIsDropped) {
   const std::string text = "0 0 1\n" + std::string(200000, '7') + "\n1 0 2\n";
   const GridRead r = ReadGrid(text);
   ASSERT_EQ(r.status, ReadStatus::kOk);
@@ -421,9 +243,9 @@ TEST(ReadXyz, LineLongerThanARecordCanBeIsDropped) {
 }
 
 // Line numbers count every line end, CR alone too, and a CR LF split
-// between two blocks of the reader is one line end. A file of lone CRs is
-// many lines, not one too long to read.
-TEST(ReadXyz, LinesEndingInCr) {
+// between two blocks of the reader is one line end, at every place a block
+// may end. A file of lone CRs is many lines, not one too long to read.
+TEST(ReadGridText, LinesEndingInCr) {
   static const struct {
     std::string text;
     int64_t droppedLine;
@@ -435,12 +257,17 @@ TEST(ReadXyz, LinesEndingInCr) {
       {std::string(1048575, ' ') + "\r\n0 0 1\r\nbad\r\n1 0 2\r\n", 3,
        "a CR LF across the first block's end"},
   };
+  static const size_t kBlockSizes[] = {0, 1, 2, 3, 5};
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.why);
-    const GridRead r = ReadGrid(c.text);
-    ASSERT_EQ(r.status, ReadStatus::kOk);
-    EXPECT_EQ(r.set.droppedLines, 1);
-    EXPECT_EQ(r.set.firstDroppedLine, c.droppedLine);
+    for (size_t blockSize : kBlockSizes) {
+      if (blockSize != 0 && c.text.size() > 100) continue;
+      SCOPED_TRACE(std::string(c.why) + ", blocks of " +
+                   std::to_string(blockSize));
+      const GridRead r = ReadGrid(c.text, blockSize);
+      ASSERT_EQ(r.status, ReadStatus::kOk);
+      EXPECT_EQ(r.set.droppedLines, 1);
+      EXPECT_EQ(r.set.firstDroppedLine, c.droppedLine);
+    }
   }
 
   std::string big;
@@ -465,7 +292,7 @@ TEST(ReadXyz, LinesEndingInCr) {
 
 // A record off the grid stops the file, naming the first line that holds a
 // coordinate off it, on either axis, a node without a value too.
-TEST(ReadXyz, RecordOffTheGrid) {
+TEST(ReadGridText, RecordOffTheGrid) {
   static const struct {
     const char* text;
     int64_t line;
@@ -496,7 +323,7 @@ TEST(ReadXyz, RecordOffTheGrid) {
 
 // Too large a grid is left for the batch's size check: a width or height
 // above 4096, which the size check refuses; 4096 lines are fine.
-TEST(ReadXyz, GridSizes) {
+TEST(ReadGridText, GridSizes) {
   auto row = [](int columns, double step) {
     std::string text;
     for (int i = 0; i < columns; ++i) {
@@ -525,7 +352,7 @@ TEST(ReadXyz, GridSizes) {
 
 // Where the grid lies: the first line and step of each axis as found, for
 // a world file beside the picture.
-TEST(ReadXyz, GridPlacement) {
+TEST(ReadGridText, GridPlacement) {
   static const struct {
     const char* text;
     double originX, originY, stepX, stepY;
@@ -551,12 +378,13 @@ TEST(ReadXyz, GridPlacement) {
   EXPECT_FALSE(testing::ReadText("0,0,1\n").set.gridKnown);
 }
 
-TEST(ReadXyz, FileThatCannotBeOpened) {
+TEST(ReadGridText, FileThatCannotBeOpened) {
   testing::TempDir dir;
   SampleSet& set = testing::SharedSampleArrays();
   std::string error;
-  int64_t line = 0;
-  EXPECT_EQ(ReadXyzFile(dir.Path("missing.xyz"), &set, &error, &line),
+  GridTextFault fault;
+  EXPECT_EQ(ReadDataFile(dir.Path("missing.xyz"), InputKind::kGridText,
+                         nullptr, &set, &error, &fault),
             ReadStatus::kCannotOpen);
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(set.file, nullptr);
@@ -565,7 +393,7 @@ TEST(ReadXyz, FileThatCannotBeOpened) {
 // Records beyond the capacity are not read, and a note says so when any
 // text but blanks and comments follows the last one read. (The whole
 // capacity of 16,777,216 records is read by bench/xyz_bench.sh.)
-TEST(ReadXyz, StopsAtTheCapacity) {
+TEST(ReadGridText, StopsAtTheCapacity) {
   static const struct {
     const char* text;
     int32_t count;
@@ -588,13 +416,10 @@ TEST(ReadXyz, StopsAtTheCapacity) {
     const std::string path = scratch.Path("capacity.txt");
     testing::WriteFile(path, c.text);
     SampleSet& set = testing::SharedSampleArrays();
-    FILE* file = fopen(path.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    ResetForFile(&set, file);
-    int64_t line = 0;
-    EXPECT_EQ(ReadXyz(&set, &line, 3), ReadStatus::kOk);
-    fclose(file);
-    set.file = nullptr;
+    DataFile file(&set, InputKind::kGridText);
+    std::string error;
+    ASSERT_EQ(file.Open(path, &error), ReadStatus::kOk);
+    EXPECT_EQ(file.Read(0, nullptr, 3), ReadStatus::kOk);
     EXPECT_EQ(set.count, c.count);
     EXPECT_EQ(set.moreRecords, c.more);
     EXPECT_EQ(set.width, c.width);

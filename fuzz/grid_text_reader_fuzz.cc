@@ -1,7 +1,8 @@
 // libFuzzer target of the grid text reader.
 //
-// Each input is a grid text file, read with a capacity picked from its
-// bytes (so that the capacity is reached now and then). The result must be
+// Each input is a grid text file, read through DataFile with a capacity and
+// a block size picked from its bytes (so that the capacity is reached now
+// and then, and block ends fall in ever other places). The result must be
 // kOk, or kOffGrid naming a line of the input, and keep what the rest of
 // the engine relies on: count within the capacity, width and height at
 // least 1, minX = minY = 0, every record inside the picture when the
@@ -18,9 +19,10 @@
 #include <string>
 
 #include "engine/picture/raster_image.h"
+#include "engine/reading/data_file.h"
+#include "engine/reading/grid_text_reader.h"
 #include "engine/reading/sample_set.h"
 #include "fuzz_arrays.h"
-#include "engine/reading/xyz_reader.h"
 
 namespace {
 
@@ -28,8 +30,17 @@ using plotmere::SampleSet;
 
 using plotmere::fuzzing::Samples;
 
+// Small sizes put block ends inside lines and between CR and LF; 0 is the
+// reader's own size.
+size_t BlockSizeFor(const uint8_t* data, size_t size) {
+  static const size_t kSizes[] = {1, 2, 3, 5, 8, 13, 64, 100, 1000, 0};
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  return kSizes[hash % (sizeof kSizes / sizeof kSizes[0])];
+}
+
 [[noreturn]] void Fail(const std::string& what) {
-  fprintf(stderr, "xyz_reader_fuzz: %s\n", what.c_str());
+  fprintf(stderr, "grid_text_reader_fuzz: %s\n", what.c_str());
   abort();
 }
 
@@ -69,11 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (file == nullptr) Fail("fmemopen failed");
 
   SampleSet& set = Samples();
-  plotmere::ResetForFile(&set, file);
-  int64_t line = 0;
-  const plotmere::ReadStatus status = plotmere::ReadXyz(&set, &line, capacity);
-  fclose(file);
-  set.file = nullptr;
+  plotmere::DataFile dataFile(&set, plotmere::InputKind::kGridText);
+  plotmere::ReadStatus status = dataFile.Adopt(file);
+  if (status != plotmere::ReadStatus::kOk) Fail("the file was not taken");
+  status = dataFile.Read(BlockSizeFor(data, size), nullptr, capacity);
+  const int64_t line = dataFile.fault().line;
   if (status == plotmere::ReadStatus::kOffGrid) {
     // A line ends at LF, CR LF or a lone CR: at most one line per LF or CR.
     const int64_t lines = std::count(data, data + size, '\n') +
