@@ -18,6 +18,7 @@ std::vector<int> RowGreys(const std::string& bmp) {
   std::vector<int> greys;
   const auto* p = reinterpret_cast<const uint8_t*>(bmp.data());
   const int width = p[18] | p[19] << 8;
+  greys.reserve(static_cast<size_t>(width));
   for (int c = 0; c < width; ++c) greys.push_back(p[26 + 3 * c]);
   return greys;
 }

@@ -198,7 +198,9 @@ std::unique_ptr<RasterImage> EnlargedCopy(const RasterImage& image,
       CreateRasterImage(image.width * scale, image.height * scale);
   for (int32_t r = 0; r < big->height; ++r) {
     for (int32_t c = 0; c < big->width; ++c) {
-      const size_t from = static_cast<size_t>(r / scale * image.width + c / scale);
+      const size_t from =
+          static_cast<size_t>(r / scale) * static_cast<size_t>(image.width) +
+          static_cast<size_t>(c / scale);
       SetPixel(big.get(), c, r, image.red[from], image.green[from],
                image.blue[from]);
     }

@@ -23,7 +23,7 @@ ChosenLayout FieldsOfColumns(std::string_view header, Separator separator,
       fields[c] = choice.numbers[c] - 1;
       continue;
     }
-    fields[c] = FindHeaderColumn(names, choice.names[c]);
+    fields[c] = FindHeaderColumn(names, choice.name(c));
     if (fields[c] < 0) {
       *bad = c;
       return ChosenLayout::kNameNotFound;
@@ -72,7 +72,7 @@ ChosenLayout TryCandidate(std::string_view line, std::string_view header,
 }  // namespace
 
 std::string ColumnChoice::Spelling(int column) const {
-  return numbers[column] > 0 ? std::to_string(numbers[column]) : names[column];
+  return numbers[column] > 0 ? std::to_string(numbers[column]) : name(column);
 }
 
 bool ParseColumnChoice(const std::string& text, ColumnChoice* choice) {
@@ -91,7 +91,7 @@ bool ParseColumnChoice(const std::string& text, ColumnChoice* choice) {
       parsed.numbers[parsed.count] = n;
     } else {
       if (item.find_first_of(" \t") != std::string::npos) return false;
-      parsed.names[parsed.count] = item;
+      parsed.names[static_cast<size_t>(parsed.count)] = item;
     }
     ++parsed.count;
     if (comma == std::string::npos) break;
@@ -131,7 +131,7 @@ bool HeaderNamesAny(std::string_view header, const ColumnChoice& choice) {
     SplitFields(header, reading.separator, &names);
     for (int c = 0; c < choice.count; ++c) {
       if (choice.numbers[c] == 0 &&
-          FindHeaderColumn(names, choice.names[c]) >= 0) {
+          FindHeaderColumn(names, choice.name(c)) >= 0) {
         return true;
       }
     }

@@ -18,6 +18,7 @@
 
 #include <stddef.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -30,10 +31,14 @@ struct ColumnChoice {
   /// 0: no choice, the reader finds the columns; 3 or 5 columns chosen.
   int count = 0;
   /// Per column its name in the header, or empty when chosen by number.
-  std::string names[5];
+  std::array<std::string, 5> names;
   /// Per column its 1-based field number, or 0 when chosen by name.
   int numbers[5] = {0, 0, 0, 0, 0};
 
+  /// The name of `column` (0 ... 4), or empty.
+  const std::string& name(int column) const {
+    return names[static_cast<size_t>(column)];
+  }
   /// The column as the user gave it ("4", "z1"), for messages.
   std::string Spelling(int column) const;
 };

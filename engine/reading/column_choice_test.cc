@@ -21,10 +21,10 @@ std::string Describe(const std::string& text) {
   for (int c = 0; c < choice.count; ++c) {
     if (!out.empty()) out += " ";
     out += choice.numbers[c] > 0 ? "n:" + std::to_string(choice.numbers[c])
-                                 : "name:" + choice.names[c];
+                                 : "name:" + choice.name(c);
     EXPECT_EQ(choice.Spelling(c), choice.numbers[c] > 0
                                       ? std::to_string(choice.numbers[c])
-                                      : choice.names[c]);
+                                      : choice.name(c));
   }
   return out;
 }
