@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plotmere::ReadStatus status = dataFile.Adopt(file);
   if (status != plotmere::ReadStatus::kOk) Fail("the file was not taken");
   status = dataFile.Read(BlockSizeFor(data, size), nullptr, capacity);
-  const int64_t line = dataFile.offGridLine();
+  const int64_t line = dataFile.fault().line;
   if (status == plotmere::ReadStatus::kOffGrid) {
     // A line ends at LF, CR LF or a lone CR: at most one line per LF or CR.
     const int64_t lines = std::count(data, data + size, '\n') +
