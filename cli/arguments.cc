@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
 
 #include "cli/messages.h"
+#include "engine/picture/raster_image.h"
+#include "engine/reading/grid_text_layout.h"  // ParseGridNumber
 #include "platform/file_system.h"
 #include "platform/terminal.h"
 
@@ -89,6 +93,30 @@ const ValueOption kFormat = {"-f", "--format"};
 const ValueOption kColourMap = {"-c", "--colormap"};
 const ValueOption kBackground = {nullptr, "--background"};
 const ValueOption kOutputFolder = {"-o", "--output-dir"};
+const ValueOption kRange = {nullptr, "--range"};
+const ValueOption kScale = {nullptr, "--scale"};
+const ValueOption kColumns = {nullptr, "--columns"};
+
+// A decimal number of `text` from `begin` to `end`, all of it, finite: the
+// values' grammar of the data files, with a point in every locale.
+bool ParseNumber(const std::string& text, size_t begin, size_t end,
+                 double* value) {
+  const std::string_view number(text.data() + begin, end - begin);
+  return ParseGridNumber(number, false, value) && std::isfinite(*value);
+}
+
+// A whole number from 1 to kMaxScale, in plain digits.
+bool ParseScale(const std::string& text, int32_t* scale) {
+  if (text.empty() || text.size() > 2) return false;
+  int32_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1 || n > kMaxScale) return false;
+  *scale = n;
+  return true;
+}
 
 // One reading of a command line: the options seen so far and, once
 // something is wrong, the message.
@@ -124,7 +152,8 @@ class Parser {
   Request Option(int argc, char** argv, int* i) {
     // The options with a value first: "-fpng" is one of them.
     for (const ValueOption* option :
-         {&kFormat, &kColourMap, &kBackground, &kOutputFolder}) {
+         {&kFormat, &kColourMap, &kBackground, &kOutputFolder, &kRange, &kScale,
+          &kColumns}) {
       std::string typed, value;
       const Match match = MatchValue(*option, argc, argv, i, &typed, &value);
       if (match == Match::kMissing) {
@@ -140,6 +169,10 @@ class Parser {
       options_.normalize = true;
     } else if (arg == "--xyz") {
       options_.input = InputKind::kGridText;
+    } else if (arg == "--world-file") {
+      options_.worldFile = true;
+    } else if (arg == "-v" || arg == "--verbose") {
+      arguments_->verbose = true;
     } else if (arg == "-y" || arg == "--yes") {
       yes_ = true;
     } else if (arg == "--no-clobber") {
@@ -178,6 +211,22 @@ class Parser {
                            value.c_str(), typed.c_str()));
       }
       backgroundOption_ = typed;
+    } else if (&option == &kColumns) {
+      if (!ParseColumnChoice(value, &options_.columns)) {
+        return Fail(Format(_("unknown columns '%s' for %s (X,Y,V or "
+                             "X,Y,R,G,B, each a field number from 1 or a "
+                             "header name)"),
+                           value.c_str(), typed.c_str()));
+      }
+      columnsOption_ = typed;
+    } else if (&option == &kRange) {
+      return RangeValue(typed, value);
+    } else if (&option == &kScale) {
+      if (!ParseScale(value, &options_.scale)) {
+        return Fail(Format(_("%s '%s': the scale is a whole number from 1 to "
+                             "%d"),
+                           typed.c_str(), value.c_str(), kMaxScale));
+      }
     } else {
       options_.outputFolder = value;
       folderOption_ = typed;
@@ -185,8 +234,33 @@ class Parser {
     return Request::kConvert;
   }
 
+  Request RangeValue(const std::string& typed, const std::string& value) {
+    if (!ParseRange(value, &options_.range)) {
+      return Fail(Format(_("unknown range '%s' for %s (LO:HI with numbers LO "
+                           "and HI, data or batch)"),
+                         value.c_str(), typed.c_str()));
+    }
+    if (options_.range.kind == RangeKind::kFixed &&
+        !(options_.range.high > options_.range.low)) {
+      return Fail(Format(_("%s %s: HI must be above LO"), typed.c_str(),
+                         value.c_str()));
+    }
+    rangeOption_ = typed;
+    return Request::kConvert;
+  }
+
   // The checks of the options together, once all are read.
   Request Finish() {
+    if (!columnsOption_.empty() && options_.input != InputKind::kGridText) {
+      return Fail(Format(_("%s needs --xyz: the fields of the strict format "
+                           "are fixed"),
+                         columnsOption_.c_str()));
+    }
+    if (options_.normalize && !rangeOption_.empty()) {
+      return Fail(Format(_("-n and %s exclude each other: -n maps each "
+                           "file's own range"),
+                         rangeOption_.c_str()));
+    }
     if (yes_ && noClobber_) {
       return Fail(_("-y and --no-clobber exclude each other"));
     }
@@ -231,10 +305,33 @@ class Parser {
   bool yes_ = false;
   bool noClobber_ = false;
   std::string backgroundOption_;  // as typed, for messages
+  std::string rangeOption_;
+  std::string columnsOption_;
   std::string folderOption_;
 };
 
 }  // namespace
+
+bool ParseRange(const std::string& text, ValueRange* range) {
+  if (text == "data") {
+    *range = {RangeKind::kData, 0, 0};
+    return true;
+  }
+  if (text == "batch") {
+    *range = {RangeKind::kBatch, 0, 0};
+    return true;
+  }
+  // The colon that parts the bounds: a number never holds one.
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  ValueRange fixed{RangeKind::kFixed, 0, 0};
+  if (!ParseNumber(text, 0, colon, &fixed.low) ||
+      !ParseNumber(text, colon + 1, text.size(), &fixed.high)) {
+    return false;
+  }
+  *range = fixed;
+  return true;
+}
 
 const char* UsageText() {
   return _("Usage: plotmere-cli [options] FILE...\n"
@@ -263,6 +360,11 @@ const char* UsageText() {
            "                         commas too), a header naming the columns, "
            "decimal\n"
            "                         coordinates on a regular grid\n"
+           "      --columns X,Y,V    with --xyz: the fields of x, y and the "
+           "value\n"
+           "                         (or X,Y,R,G,B), each a field number "
+           "from 1 or\n"
+           "                         a name of the header line\n"
            "  -f, --format FORMAT    bmp (the default) or png\n"
            "  -c, --colormap MAP     the colours of single-value files: grey "
            "(the\n"
@@ -276,10 +378,32 @@ const char* UsageText() {
            "                         red, green, blue, yellow, cyan, magenta, "
            "or\n"
            "                         transparent (png only)\n"
+           "      --range LO:HI      map the values LO ... HI onto the grey "
+           "levels\n"
+           "                         0 ... 255 (below LO black, above HI "
+           "white);\n"
+           "      --range data       each file's own smallest ... largest "
+           "value;\n"
+           "      --range batch      one range over all files of the call, "
+           "which\n"
+           "                         are all read before the first picture\n"
+           "      --scale N          enlarge each pixel to N x N pixels (1 "
+           "... 64;\n"
+           "                         at most 16384 pixels a side)\n"
+           "      --world-file       write a world file beside each picture "
+           "(.bpw\n"
+           "                         beside .bmp, .pgw beside .png) that "
+           "places it\n"
+           "                         on a map\n"
            "  -o, --output-dir DIR   write the pictures into the folder DIR, "
            "which\n"
            "                         must exist, under each data file's name\n"
            "  -y, --yes              replace existing pictures without asking\n"
+           "  -v, --verbose          tell per file the picture's size, the "
+           "records,\n"
+           "                         the smallest and largest value and the "
+           "range\n"
+           "                         mapped onto 0 ... 255\n"
            "      --no-clobber       never replace an existing picture\n"
            "  -h, --help             show this help and exit\n"
            "      --version          show the version and exit\n"

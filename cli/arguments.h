@@ -23,6 +23,8 @@ enum class Overwrite {
 struct Arguments {
   ConvertOptions options;
   Overwrite overwrite = Overwrite::kAsk;
+  /// -v, --verbose: tell per file what was mapped onto the grey levels.
+  bool verbose = false;
   std::vector<std::string> files;
 };
 
@@ -36,6 +38,12 @@ enum class Request {
 
 /// The help text, in the user's language.
 const char* UsageText();
+
+/// Reads the value of --range: "data", "batch", or "LO:HI" with LO and HI
+/// decimal numbers (optional sign, fraction, exponent; a point in every
+/// locale). On success returns true and sets *range (HI may be anything:
+/// the caller checks it is above LO). On failure returns false.
+bool ParseRange(const std::string& text, ValueRange* range);
 
 /// Reads argv[1 ... argc-1]. Options may come before, between and after
 /// the files, until "--". An option with a value takes it as the next

@@ -21,6 +21,7 @@ struct Parsed {
 Parsed Parse(std::vector<std::string> args) {
   args.insert(args.begin(), "plotmere-cli");
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   Parsed parsed;
@@ -34,6 +35,10 @@ std::string Describe(const Arguments& arguments) {
   const ConvertOptions& o = arguments.options;
   std::string text;
   if (o.input == InputKind::kGridText) text += "xyz ";
+  for (int c = 0; c < o.columns.count; ++c) {
+    text += (c == 0 ? "columns=" : ",") + o.columns.Spelling(c);
+    if (c + 1 == o.columns.count) text += " ";
+  }
   if (o.normalize) text += "normalize ";
   if (o.format == PictureFormat::kPng) text += "png ";
   if (o.colourMap != ColourMap::kGrey) {
@@ -47,6 +52,26 @@ std::string Describe(const Arguments& arguments) {
     text += hex;
   }
   if (!o.outputFolder.empty()) text += "out=" + o.outputFolder + " ";
+  switch (o.range.kind) {
+    case RangeKind::kFile:
+      break;
+    case RangeKind::kFixed: {
+      char range[64];
+      snprintf(range, sizeof range, "range=%.17g:%.17g ", o.range.low,
+               o.range.high);
+      text += range;
+      break;
+    }
+    case RangeKind::kData:
+      text += "range=data ";
+      break;
+    case RangeKind::kBatch:
+      text += "range=batch ";
+      break;
+  }
+  if (o.scale != 1) text += "scale=" + std::to_string(o.scale) + " ";
+  if (o.worldFile) text += "world-file ";
+  if (arguments.verbose) text += "verbose ";
   if (arguments.overwrite == Overwrite::kYes) text += "yes ";
   if (arguments.overwrite == Overwrite::kNo) text += "no-clobber ";
   text += "files:";
@@ -79,6 +104,23 @@ TEST(ParseArguments, CommandLinesThatConvert) {
       {{"-y", "a.csv"}, "yes files: [a.csv]"},
       {{"--yes", "a.csv"}, "yes files: [a.csv]"},
       {{"--no-clobber", "a.csv"}, "no-clobber files: [a.csv]"},
+      {{"--range", "data", "a.csv"}, "range=data files: [a.csv]"},
+      {{"--range=batch", "a.csv"}, "range=batch files: [a.csv]"},
+      {{"--range", "1300:1500", "a.csv"}, "range=1300:1500 files: [a.csv]"},
+      {{"--range", "-1e3:+2.5", "a.csv"}, "range=-1000:2.5 files: [a.csv]"},
+      {{"--range=.5:5.", "a.csv"}, "range=0.5:5 files: [a.csv]"},
+      {{"--range", "-0.1:0", "a.csv"},
+       "range=-0.10000000000000001:0 files: [a.csv]"},
+      {{"--scale", "1", "a.csv"}, "files: [a.csv]"},
+      {{"--scale=64", "a.csv"}, "scale=64 files: [a.csv]"},
+      {{"--scale", "08", "a.csv"}, "scale=8 files: [a.csv]"},
+      {{"--world-file", "a.csv"}, "world-file files: [a.csv]"},
+      {{"--xyz", "--columns", "2,3,4", "a.xyz"}, "xyz columns=2,3,4 files: [a.xyz]"},
+      {{"--columns=x,y,z1", "a.xyz", "--xyz"}, "xyz columns=x,y,z1 files: [a.xyz]"},
+      {{"--xyz", "--columns", "1,2,r,g,b", "a.xyz"},
+       "xyz columns=1,2,r,g,b files: [a.xyz]"},
+      {{"-v", "a.csv"}, "verbose files: [a.csv]"},
+      {{"a.csv", "--verbose"}, "verbose files: [a.csv]"},
       // A value may look like an option or a file; "-" alone is a file.
       {{"-f", "bmp", "-"}, "files: [-]"},
       // After "--" everything is a file.
@@ -133,6 +175,53 @@ TEST(ParseArguments, UsageErrorsSayWhatIsWrong) {
        "transparency"},
       {{"-y", "--no-clobber", "a.csv"},
        "-y and --no-clobber exclude each other"},
+      {{"a.csv", "--range"}, "option '--range' needs a value"},
+      {{"--range", "5:5", "a.csv"}, "--range 5:5: HI must be above LO"},
+      {{"--range=9:-9", "a.csv"}, "--range 9:-9: HI must be above LO"},
+      {{"--range", "abc", "a.csv"},
+       "unknown range 'abc' for --range (LO:HI with numbers LO and HI, data "
+       "or batch)"},
+      {{"--range", "1:x", "a.csv"},
+       "unknown range '1:x' for --range (LO:HI with numbers LO and HI, data "
+       "or batch)"},
+      {{"--range", "1,5:3", "a.csv"},
+       "unknown range '1,5:3' for --range (LO:HI with numbers LO and HI, "
+       "data or batch)"},
+      {{"--range", "0:inf", "a.csv"},
+       "unknown range '0:inf' for --range (LO:HI with numbers LO and HI, "
+       "data or batch)"},
+      {{"--range", ":5", "a.csv"},
+       "unknown range ':5' for --range (LO:HI with numbers LO and HI, data "
+       "or batch)"},
+      {{"--range", "1:2:3", "a.csv"},
+       "unknown range '1:2:3' for --range (LO:HI with numbers LO and HI, "
+       "data or batch)"},
+      {{"--range", "Data", "a.csv"},
+       "unknown range 'Data' for --range (LO:HI with numbers LO and HI, "
+       "data or batch)"},
+      {{"-n", "--range", "data", "a.csv"},
+       "-n and --range exclude each other: -n maps each file's own range"},
+      {{"--range=0:1", "a.csv", "--normalize"},
+       "-n and --range exclude each other: -n maps each file's own range"},
+      {{"--columns", "2,3,4", "a.csv"},
+       "--columns needs --xyz: the fields of the strict format are fixed"},
+      {{"--xyz", "--columns", "1,2", "a.xyz"},
+       "unknown columns '1,2' for --columns (X,Y,V or X,Y,R,G,B, each a field "
+       "number from 1 or a header name)"},
+      {{"--xyz", "--columns=0,1,2", "a.xyz"},
+       "unknown columns '0,1,2' for --columns (X,Y,V or X,Y,R,G,B, each a "
+       "field number from 1 or a header name)"},
+      {{"--xyz", "a.xyz", "--columns"}, "option '--columns' needs a value"},
+      {{"--scale", "0", "a.csv"},
+       "--scale '0': the scale is a whole number from 1 to 64"},
+      {{"--scale=65", "a.csv"},
+       "--scale '65': the scale is a whole number from 1 to 64"},
+      {{"--scale", "2x", "a.csv"},
+       "--scale '2x': the scale is a whole number from 1 to 64"},
+      {{"--scale", "-2", "a.csv"},
+       "--scale '-2': the scale is a whole number from 1 to 64"},
+      {{"--scale", "", "a.csv"},
+       "--scale '': the scale is a whole number from 1 to 64"},
   };
   for (const auto& c : kCases) {
     const Parsed parsed = Parse(c.args);

@@ -117,10 +117,11 @@ class TerminalPrompter : public Prompter {
 // The front end's own notes on what the batch did.
 class CliListener : public BatchListener {
  public:
-  CliListener(size_t total, const ConvertOptions& options)
+  CliListener(size_t total, const ConvertOptions& options, bool verbose)
       : total_(total),
         options_(options),
-        showProgress_(total > 1 && StandardErrorIsTerminal()) {}
+        showProgress_(total > 1 && StandardErrorIsTerminal()),
+        verbose_(verbose) {}
 
   bool anyWriteFailed() const { return anyWriteFailed_; }
 
@@ -136,6 +137,12 @@ class CliListener : public BatchListener {
     for (const std::string& note : ReadNotes(path, set, options_)) Note(note);
   }
 
+  void PictureMapped(const std::string& path, const SampleSet& set,
+                     int32_t width, int32_t height,
+                     const GreyRule& rule) override {
+    if (verbose_) Note(MappedNote(path, set, width, height, rule));
+  }
+
   void PictureDone(const std::string&, PictureOutcome outcome) override {
     if (outcome == PictureOutcome::kWriteFailed) anyWriteFailed_ = true;
   }
@@ -145,6 +152,7 @@ class CliListener : public BatchListener {
   const ConvertOptions& options_;
   size_t index_ = 0;
   bool showProgress_;
+  bool verbose_;
   bool anyWriteFailed_ = false;
 };
 
@@ -170,7 +178,8 @@ int Run(int argc, char** argv) {
   // An interrupted write (a signal, Ctrl+C) leaves no half picture behind.
   RemoveTemporaryFilesOnSignals();
   TerminalPrompter prompter(arguments.overwrite, standardInput);
-  CliListener listener(arguments.files.size(), arguments.options);
+  CliListener listener(arguments.files.size(), arguments.options,
+                       arguments.verbose);
   const bool completed = ConvertFiles(arguments.files, arguments.options,
                                       SystemFileSystem(), prompter, &listener);
   return completed && !listener.anyWriteFailed() ? 0 : 1;

@@ -85,9 +85,9 @@ std::string FailureLine(const Failure& failure) {
                       "mode needs (a pipe or a terminal?)"),
                     path);
     case FailureReason::kTooLarge:
-      return Format(_("%s: the picture would be wider or higher than 4096 "
+      return Format(_("%s: the picture would be wider or higher than %d "
                       "pixels"),
-                    path);
+                    path, failure.largestSide);
     case FailureReason::kNoMemory:
       return failure.path.empty()
                  ? std::string(_("not enough memory for the sample arrays"))
@@ -95,6 +95,15 @@ std::string FailureLine(const Failure& failure) {
     case FailureReason::kCannotWrite:
       return hasWhy ? Format(_("%s: cannot write the picture: %s"), path, why)
                     : Format(_("%s: cannot write the picture"), path);
+    case FailureReason::kNoSuchColumn:
+      return failure.column.find_first_not_of("0123456789") == std::string::npos
+                 ? Format(_("%s:%lld: no field %s on this line (--columns)"),
+                          path, static_cast<long long>(failure.line),
+                          failure.column.c_str())
+                 : Format(_("%s:%lld: no header names the column '%s' "
+                            "(--columns)"),
+                          path, static_cast<long long>(failure.line),
+                          failure.column.c_str());
     case FailureReason::kOffGrid:
       return Format(_("%s:%lld: a record off the grid: a coordinate lies more "
                       "than a tenth of a step from every grid line"),

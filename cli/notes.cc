@@ -2,6 +2,7 @@
 #include "cli/notes.h"
 
 #include "cli/messages.h"
+#include "platform/decimal.h"  // ShortestDecimal
 
 namespace plotmere {
 namespace cli {
@@ -71,7 +72,33 @@ std::vector<std::string> ReadNotes(const std::string& path,
                  "map is for single values"),
                name.c_str()));
   }
+  if (set.threeChannel && options.range.kind != RangeKind::kFile) {
+    notes.push_back(
+        Format(_("%s: three channels keep their own colours; --range is "
+                 "for single values"),
+               name.c_str()));
+  }
   return notes;
+}
+
+std::string MappedNote(const std::string& path, const SampleSet& set,
+                       int32_t width, int32_t height, const GreyRule& rule) {
+  const auto n = static_cast<unsigned long long>(set.count);
+  std::string line =
+      Format(TrPlural("%s: %d x %d pixels, %llu record read",
+                      "%s: %d x %d pixels, %llu records read", n),
+             DataFileName(path).c_str(), width, height, n);
+  const ValueBounds bounds = FindValueBounds(set);
+  if (set.threeChannel) {
+    line += _("; three channels, each clipped to 0 ... 255");
+  } else if (bounds.any) {
+    line += Format(_("; values %s ... %s; %s ... %s mapped onto 0 ... 255"),
+                   ShortestDecimal(bounds.smallest).c_str(),
+                   ShortestDecimal(bounds.largest).c_str(),
+                   ShortestDecimal(rule.low).c_str(),
+                   ShortestDecimal(rule.high).c_str());
+  }
+  return line;
 }
 
 }  // namespace cli

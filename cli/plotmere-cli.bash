@@ -1,6 +1,7 @@
 # bash completion for plotmere-cli: its options, the values of the options
-# that take one (formats, colour maps, colours, a folder), and file names
-# everywhere else and after "--". Installed as
+# that take one (formats, colour maps, colours, ranges, a folder; nothing
+# for a scale or columns, which the user types), and file names everywhere
+# else and after "--". Installed as
 # share/bash-completion/completions/plotmere-cli, where bash-completion
 # loads it the first time plotmere-cli is completed; without
 # bash-completion, "source" it from ~/.bashrc.
@@ -13,6 +14,8 @@ _plotmere_cli_values() {
     -c | --colormap) words="grey viridis magma inferno plasma cividis turbo" ;;
     --background)
       words="black white grey red green blue yellow cyan magenta transparent" ;;
+    --range) words="data batch" ;;
+    --scale | --columns) return 0 ;;
     -o | --output-dir)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
@@ -60,9 +63,10 @@ _plotmere_cli() {
   fi
 
   if [[ $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W "-n --normalize --xyz -f --format
-      -c --colormap --background -o --output-dir -y --yes --no-clobber
-      -h --help --version --" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "-n --normalize --xyz --columns
+      -f --format -c --colormap --background --range --scale --world-file
+      -o --output-dir -y --yes -v --verbose --no-clobber -h --help --version
+      --" -- "$cur")
     return 0
   fi
   _plotmere_cli_files "$cur"

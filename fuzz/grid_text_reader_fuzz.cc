@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (status != plotmere::ReadStatus::kOk) Fail("the file was not taken");
   const bool compressed = dataFile.compressed();
   status = dataFile.Read(BlockSizeFor(data, size), nullptr, capacity);
-  const int64_t line = dataFile.offGridLine();
+  const int64_t line = dataFile.fault().line;
   // Input with the gzip signature is decompressed; damage is its own way to
   // fail.
   if (compressed && status == plotmere::ReadStatus::kDamaged) return 0;

@@ -60,7 +60,8 @@ void HoldTemporary(const std::string& target, int ignored, int report) {
       SystemFileSystem().CreateTemporary(target, &error);
   if (!file || !file->Append("half a picture", 14, &error)) _exit(98);
   Report(report, file->name());
-  file.release();  // still open when the signal comes
+  // Left open, not closed, when the signal comes: the process ends there.
+  static_cast<void>(file.release());
 }
 
 // Signals that end a program by default, sent while a picture is written:

@@ -22,7 +22,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <new>
 
 #include "platform/file_system.h"
@@ -171,8 +173,10 @@ int RenameNoReplace(const char* from, const char* to) {
   }
   // The file is new and has one link, so EMLINK (too many links) comes
   // only from a file system that keeps no second one: Emscripten's.
-  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP &&
-      errno != ENOSYS && errno != EMLINK) {
+  // (ENOTSUP and EOPNOTSUPP are one number on Linux, two elsewhere.)
+  constexpr int kNoLinks[] = {EPERM, ENOTSUP, EOPNOTSUPP, ENOSYS, EMLINK};
+  if (std::find(std::begin(kNoLinks), std::end(kNoLinks), errno) ==
+      std::end(kNoLinks)) {
     return -1;  // EEXIST among them
   }
   // No links either (FAT through FUSE, say, or a WebAssembly module's

@@ -8,8 +8,7 @@ cd "$(dirname "$0")/.."
 status=0
 while IFS= read -r -d '' f; do
   case "$f" in
-    examples/*.csv | tests/testdata/* | fuzz/corpus/* | fuzz/xyz_corpus/* | \
-    fuzz/grid_text_corpus/* | docs/*.png)
+    examples/*.csv | tests/testdata/* | fuzz/corpus/* | fuzz/grid_text_corpus/* | docs/*.png)
       continue ;;
   esac
   if grep -nE '[[:blank:]]+$' "$f" >/dev/null; then echo "$f: trailing blanks"; status=1; fi

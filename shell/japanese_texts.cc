@@ -37,6 +37,7 @@ std::string FailureText(const Failure& failure) {
     case FailureReason::kCannotRead:
     case FailureReason::kCannotReadTwice:
     case FailureReason::kDamaged:
+    case FailureReason::kNoSuchColumn:  // chosen columns: plotmere-cli only
       return kCannotOpen;
     case FailureReason::kTooLarge:
       return kTooLarge;

@@ -114,6 +114,10 @@ run - grey.csv -
 check "- twice: a usage error" test "$status" -eq 2
 check "- twice: told" grep -qF "standard input ('-') can be read only once" err.txt
 
+# -v names standard input as the other notes do.
+"$cli" -v - < grey.csv > verbose.out 2> err.txt
+check "-v -: standard input named" grep -qF "standard input: 200 x 200 pixels" err.txt
+
 # A reader that goes away early: the write fails like any other (exit 1).
 "$cli" - < grey.csv 2> err.txt | head -c 10 > /dev/null
 check "a closed pipe: exit 1" test "${PIPESTATUS[0]}" -eq 1

@@ -53,6 +53,12 @@ plotmere-cli --background ma|magenta
 plotmere-cli --no|--no-clobber --normalize
 plotmere-cli -n --x|--xyz
 plotmere-cli -o |folder
+plotmere-cli --range |batch data
+plotmere-cli --range = d|data
+plotmere-cli -n --ra|--range
+plotmere-cli --scale |
+plotmere-cli --xyz --columns |
+plotmere-cli --scale 2 --w|--world-file
 plotmere-cli --output-dir f|folder
 plotmere-cli |--odd.csv a.csv b.xyz folder
 plotmere-cli -f png a|a.csv
@@ -83,7 +89,11 @@ for colour in $(values --background); do
   run -y -f png --background "$colour" data.csv
   check "--background $colour is taken" test "$status" -eq 0
 done
-for wrong in "-f gif" "-c jet" "--background pink"; do
+for range in $(values --range); do
+  run -y --range "$range" data.csv
+  check "--range $range is taken" test "$status" -eq 0
+done
+for wrong in "-f gif" "-c jet" "--background pink" "--range all"; do
   # shellcheck disable=SC2086  # the option and its value
   run -y -f png $wrong data.csv
   check "$wrong is refused" test "$status" -eq 2

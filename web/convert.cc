@@ -13,6 +13,7 @@
 #include "cli/messages.h"
 #include "cli/notes.h"
 #include "engine/batch/batch_run.h"
+#include "engine/batch/world_file.h"
 #include "platform/file_system.h"
 
 namespace plotmere {
@@ -23,6 +24,7 @@ namespace {
 struct Run {
   std::vector<std::string> arguments = {"plotmere-cli"};
   std::string picture;
+  std::string worldFile;  // beside the picture, with --world-file
   std::string messages;
   int32_t records = -1;
 };
@@ -38,11 +40,13 @@ void Tell(const std::string& line) {
   messages += line;
 }
 
-// Failures and notes into the messages; a picture that exists is replaced
-// (the worker gives every file a folder of its own).
+// Failures and notes (with -v what each picture maps) into the messages; a
+// picture that exists is replaced (the worker gives every file a folder of
+// its own).
 class PagePrompter : public Prompter, public BatchListener {
  public:
-  explicit PagePrompter(const ConvertOptions& options) : options_(options) {}
+  explicit PagePrompter(const cli::Arguments& arguments)
+      : options_(arguments.options), verbose_(arguments.verbose) {}
   void ShowFailure(const Failure& failure) override {
     Tell(cli::FailureLine(failure));
   }
@@ -53,13 +57,26 @@ class PagePrompter : public Prompter, public BatchListener {
       Tell(note);
     }
   }
-  void PictureDone(const std::string& pictureName,
-                   PictureOutcome outcome) override {
-    if (outcome == PictureOutcome::kWritten) State().picture = pictureName;
+  void PictureMapped(const std::string& path, const SampleSet& set,
+                     int32_t width, int32_t height,
+                     const GreyRule& rule) override {
+    if (verbose_) Tell(cli::MappedNote(path, set, width, height, rule));
+  }
+  // The picture, then the world file beside it when one is written.
+  void PictureDone(const std::string& name, PictureOutcome outcome) override {
+    if (outcome != PictureOutcome::kWritten) return;
+    Run& run = State();
+    if (!run.picture.empty() &&
+        name == WorldFileNameFor(run.picture, options_.format)) {
+      run.worldFile = name;
+    } else {
+      run.picture = name;
+    }
   }
 
  private:
   const ConvertOptions& options_;
+  bool verbose_;
 };
 
 }  // namespace
@@ -83,12 +100,14 @@ EMSCRIPTEN_KEEPALIVE void plotmere_argument(const char* argument) {
 /// Converts the data files of the command line with its options, each
 /// picture named as plotmere-cli names it, with the sample arrays sized to
 /// each file. Returns 1 when a picture was written (plotmere_picture names
-/// the last), 0 when none was, 2 for a command line plotmere-cli would
+/// the last, plotmere_world_file the world file beside it with
+/// --world-file), 0 when none was, 2 for a command line plotmere-cli would
 /// refuse. plotmere_messages holds the failures and notes.
 EMSCRIPTEN_KEEPALIVE int plotmere_convert() {
   using namespace plotmere;
   web::Run& run = State();
   run.picture.clear();
+  run.worldFile.clear();
   run.messages.clear();
   run.records = -1;
   std::vector<char*> argv;
@@ -101,7 +120,7 @@ EMSCRIPTEN_KEEPALIVE int plotmere_convert() {
     return 2;
   }
   arguments.options.arraySizing = ArraySizing::kPerFile;
-  web::PagePrompter prompter(arguments.options);
+  web::PagePrompter prompter(arguments);
   ConvertFiles(arguments.files, arguments.options, SystemFileSystem(), prompter,
                &prompter);
   return run.picture.empty() ? 0 : 1;
@@ -109,6 +128,11 @@ EMSCRIPTEN_KEEPALIVE int plotmere_convert() {
 
 EMSCRIPTEN_KEEPALIVE const char* plotmere_picture() {
   return State().picture.c_str();
+}
+
+/// The world file beside the picture, or "" when none was written.
+EMSCRIPTEN_KEEPALIVE const char* plotmere_world_file() {
+  return State().worldFile.c_str();
 }
 
 /// The records read from the last file, or -1 when it was not read.

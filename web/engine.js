@@ -9,10 +9,11 @@ let plotmereRuns = 0;
 // Converts the file `name` with the contents `bytes` (a Uint8Array) under
 // the command-line options `args` (["-n", "-f", "png", ...]). `onProgress`,
 // when given, hears (bytesRead, totalBytes) as the engine reads the file.
-// Returns {status, pictureName, picture, records, messages}: status 1 with
-// the picture's bytes, 0 without a picture, 2 for options plotmere-cli
-// refuses; records read (-1: the file was not read); messages are
-// plotmere-cli's failures and notes, one a line.
+// Returns {status, pictureName, picture, worldFileName, worldFile, records,
+// messages}: status 1 with the picture's bytes, 0 without a picture, 2 for
+// options plotmere-cli refuses; the world file's name and bytes with
+// --world-file ('' and null without); records read (-1: the file was not
+// read); messages are plotmere-cli's failures and notes, one a line.
 function plotmereConvert(module, name, bytes, args, onProgress) {
   const FS = module.FS;
   const folder = '/run' + (++plotmereRuns);
@@ -40,12 +41,15 @@ function plotmereConvert(module, name, bytes, args, onProgress) {
     const status = module.ccall('plotmere_convert', 'number', [], []);
     const messages = module.ccall('plotmere_messages', 'string', [], []);
     const pictureName = module.ccall('plotmere_picture', 'string', [], []);
+    const worldFileName = module.ccall('plotmere_world_file', 'string', [], []);
     const records = module.ccall('plotmere_records', 'number', [], []);
     const picture = status === 1 ? FS.readFile(pictureName) : null;
     return {
       status,
       pictureName: status === 1 ? pictureName : '',
       picture,
+      worldFileName,
+      worldFile: worldFileName === '' ? null : FS.readFile(worldFileName),
       records,
       messages: messages === '' ? [] : messages.split('\n'),
     };

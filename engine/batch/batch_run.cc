@@ -1,14 +1,14 @@
 // The batch run: reads each data file, and renders and saves its picture.
 #include "engine/batch/batch_run.h"
 
-#include <errno.h>
 #include <stdio.h>
-#include <string.h>
 
 #include <memory>
 #include <new>
 
+#include "engine/batch/file_saving.h"
 #include "engine/batch/page_preparer.h"
+#include "engine/batch/world_file.h"
 #include "engine/picture/png_writer.h"
 #include "engine/picture/raster_fill.h"
 #include "engine/picture/raster_image.h"
@@ -18,195 +18,55 @@ namespace plotmere {
 
 namespace {
 
-// The temporary file of a picture being written: removed when the picture
-// is not moved over its name after all, also when an exception (no memory)
-// passes through.
-class TemporaryFile {
- public:
-  /// `room` has the capacity for the file's name already, so that keeping
-  /// the name cannot fail (the platform's temporary name is never longer
-  /// than the picture's).
-  TemporaryFile(FileSystem& fileSystem, std::unique_ptr<WritableFile> file,
-                std::string room)
-      : fileSystem_(fileSystem),
-        file_(std::move(file)),
-        name_(std::move(room)) {
-    name_.assign(file_->name());
-  }
-  ~TemporaryFile() {
-    if (!name_.empty()) {
-      file_.reset();  // closed before it is removed, as Windows needs
-      fileSystem_.Remove(name_);
-    }
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  WritableFile& file() { return *file_; }
-  /// The file is now under another name; there is nothing to remove.
-  void Moved() { name_.clear(); }
-
- private:
-  FileSystem& fileSystem_;
-  std::unique_ptr<WritableFile> file_;
-  std::string name_;
-};
-
-// Standard output as a picture's file. A pipe takes its bytes once and in
-// order: the picture is written straight into it, with nothing to move into
-// place or remove, and a reader that went away (EPIPE) or a full disk is a
-// failed write like any other.
-class StandardOutputFile final : public WritableFile {
- public:
-  const std::string& name() const override { return name_; }
-  bool Append(const void* data, size_t size, std::string* error) override {
-    if (fwrite(data, 1, size, stdout) == size) return true;
-    *error = strerror(errno);
-    return false;
-  }
-  bool SyncAndClose(std::string* error) override {
-    if (fflush(stdout) == 0 && ferror(stdout) == 0) return true;
-    *error = strerror(errno);
-    return false;
-  }
-
- private:
-  std::string name_ = kStandardStreamName;
-};
-
-struct FileSinkContext {
-  WritableFile* file;
-  std::string* error;
-};
-
-bool FileSink(void* context, const uint8_t* data, size_t size) {
-  auto* c = static_cast<FileSinkContext*>(context);
-  return c->file->Append(data, size, c->error);
-}
-
-// The picture as it goes into its file: the format, and for a PNG the
-// colour type.
+// The picture as it goes into its file: the format, for a PNG the colour
+// type and encoding, and the enlargement.
 struct PictureEncoding {
   PictureFormat format;
   PngColour pngColour;
   PngEncoding png;
+  int32_t scale;
 };
 
-// How saving a picture ended; for the steps of a save, kSaved also means
-// that the step went through.
-enum class SaveResult { kSaved, kKept, kWriteFailed, kNoMemory };
+// A picture as a file's content, a BMP through a buffer of its own.
+class PictureContent : public FileContent {
+ public:
+  PictureContent(const RasterImage& image, const PictureEncoding& encoding)
+      : image_(image), encoding_(encoding) {}
 
-// Emits the picture into `file` in its format, a BMP through `bmpBuffer`
-// (kBmpBufferSize bytes). On failure *error says why, where anyone said.
-SaveResult WritePicture(const RasterImage& image, const PictureEncoding& encoding,
-                        uint8_t* bmpBuffer, WritableFile* file,
-                        std::string* error) {
-  FileSinkContext context = {file, error};
-  if (encoding.format != PictureFormat::kPng) {
-    return WriteBmp(image, FileSink, &context, bmpBuffer) ? SaveResult::kSaved
-                                                          : SaveResult::kWriteFailed;
+  bool Prepare() override {
+    if (encoding_.format != PictureFormat::kBmp) return true;
+    bmpBuffer_.reset(new (std::nothrow) uint8_t[kBmpBufferSize]);
+    return bmpBuffer_ != nullptr;
   }
-  switch (WritePng(image, encoding.pngColour, FileSink, &context, encoding.png)) {
-    case PngStatus::kOk:
-      break;
-    case PngStatus::kNoMemory:
-      return SaveResult::kNoMemory;
-    case PngStatus::kCompressorFailed:
-      *error = "zlib's deflate failed";
-      return SaveResult::kWriteFailed;
-    case PngStatus::kSinkRefused:
-      return SaveResult::kWriteFailed;
-  }
-  return SaveResult::kSaved;
-}
 
-// Moves the complete file `from` over `pictureName`, replacing what stands
-// there only as `replacing` allows; a file that came there meanwhile is
-// asked about (kKept on No).
-SaveResult MoveIntoPlace(const std::string& from, const std::string& pictureName,
-                         Replacing replacing, FileSystem& fileSystem,
-                         Prompter& prompter, std::string* error) {
-  MoveResult moved = fileSystem.MoveOver(from, pictureName, replacing, error);
-  if (moved == MoveResult::kNameTaken) {
-    if (!prompter.AskToReplace(pictureName)) return SaveResult::kKept;
-    moved = fileSystem.MoveOver(from, pictureName, Replacing::kAllowed, error);
+  SaveResult Write(WritableFile* file, std::string* error) override {
+    FileSinkContext context = {file, error};
+    if (encoding_.format != PictureFormat::kPng) {
+      return WriteBmp(image_, FileSink, &context, bmpBuffer_.get(),
+                      encoding_.scale)
+                 ? SaveResult::kSaved
+                 : SaveResult::kWriteFailed;
+    }
+    switch (WritePng(image_, encoding_.pngColour, FileSink, &context,
+                     encoding_.png, encoding_.scale)) {
+      case PngStatus::kOk:
+        break;
+      case PngStatus::kNoMemory:
+        return SaveResult::kNoMemory;
+      case PngStatus::kCompressorFailed:
+        *error = "zlib's deflate failed";
+        return SaveResult::kWriteFailed;
+      case PngStatus::kSinkRefused:
+        return SaveResult::kWriteFailed;
+    }
+    return SaveResult::kSaved;
   }
-  return moved == MoveResult::kMoved ? SaveResult::kSaved : SaveResult::kWriteFailed;
-}
 
-// Writes the picture completely into a new file beside `pictureName`, brings
-// it to the disk, and only then moves it over that name, so that a failed
-// write never costs the user the file that was there. What stands under the
-// name is replaced only as `replacing` allows; a file that came there while
-// the picture was written is asked about like any existing picture (kKept
-// on No). On any failure nothing is changed; for kWriteFailed *error says
-// why.
-SaveResult SavePicture(const RasterImage& image, const PictureEncoding& encoding,
-                       const std::string& pictureName, Replacing replacing,
-                       FileSystem& fileSystem, Prompter& prompter,
-                       std::string* error) {
-  // What the write needs is had before the file exists.
-  std::unique_ptr<uint8_t[]> bmpBuffer;
-  if (encoding.format == PictureFormat::kBmp) {
-    bmpBuffer.reset(new (std::nothrow) uint8_t[kBmpBufferSize]);
-    if (!bmpBuffer) return SaveResult::kNoMemory;
-  }
-  if (pictureName == kStandardStreamName) {
-    StandardOutputFile out;
-    const SaveResult written =
-        WritePicture(image, encoding, bmpBuffer.get(), &out, error);
-    if (written != SaveResult::kSaved) return written;
-    return out.SyncAndClose(error) ? SaveResult::kSaved
-                                   : SaveResult::kWriteFailed;
-  }
-  std::string nameRoom;
-  nameRoom.reserve(pictureName.size());
-  std::unique_ptr<WritableFile> created =
-      fileSystem.CreateTemporary(pictureName, error);
-  if (!created) return SaveResult::kWriteFailed;
-  TemporaryFile temporary(fileSystem, std::move(created), std::move(nameRoom));
-  const SaveResult written =
-      WritePicture(image, encoding, bmpBuffer.get(), &temporary.file(), error);
-  if (written != SaveResult::kSaved) return written;
-  if (!temporary.file().SyncAndClose(error)) return SaveResult::kWriteFailed;
-  const SaveResult moved = MoveIntoPlace(temporary.file().name(), pictureName,
-                                         replacing, fileSystem, prompter, error);
-  if (moved == SaveResult::kSaved) temporary.Moved();
-  return moved;
-}
-
-// Saves the picture under `pictureName`, asking first when that name
-// exists, and tells the user of a write that failed. Sets *outcome. Returns
-// false only when there was no memory for the write, which is left to the
-// caller to tell.
-bool SaveAsked(const RasterImage& image, const PictureEncoding& encoding,
-               const std::string& pictureName, FileSystem& fileSystem,
-               Prompter& prompter, PictureOutcome* outcome) {
-  std::string error;
-  const bool exists =
-      pictureName != kStandardStreamName && fileSystem.Exists(pictureName);
-  if (exists && !prompter.AskToReplace(pictureName)) {
-    *outcome = PictureOutcome::kKept;
-    return true;
-  }
-  const Replacing replacing = exists ? Replacing::kAllowed : Replacing::kNever;
-  switch (SavePicture(image, encoding, pictureName, replacing, fileSystem,
-                      prompter, &error)) {
-    case SaveResult::kSaved:
-      *outcome = PictureOutcome::kWritten;
-      break;
-    case SaveResult::kKept:
-      *outcome = PictureOutcome::kKept;
-      break;
-    case SaveResult::kNoMemory:
-      return false;
-    case SaveResult::kWriteFailed:
-      *outcome = PictureOutcome::kWriteFailed;
-      prompter.ShowFailure({FailureReason::kCannotWrite, pictureName, error});
-      break;
-  }
-  return true;
-}
+ private:
+  const RasterImage& image_;
+  PictureEncoding encoding_;
+  std::unique_ptr<uint8_t[]> bmpBuffer_;
+};
 
 // Whether every pixel of the picture is some grey: a single-value file
 // through the grey map, on a grey or transparent background. Such a
@@ -225,7 +85,8 @@ bool IsTransparent(const ConvertOptions& options) {
 
 // How the picture of `set` goes into its file under `options`.
 PictureEncoding EncodingFor(const SampleSet& set, const ConvertOptions& options) {
-  PictureEncoding encoding = {options.format, PngColour::kRgb, {}};
+  PictureEncoding encoding = {options.format, PngColour::kRgb, {},
+                              options.scale};
   if (!set.threeChannel && options.colourMap != ColourMap::kGrey) {
     // A picture through a colour map has few colours, each repeated as a
     // whole pixel: deflate's matches find those, where row filters would
@@ -261,6 +122,7 @@ bool LayBackground(const ConvertOptions& options, RasterImage* image) {
 // there is no memory for it.
 std::unique_ptr<RasterImage> DrawPicture(SampleSet* set,
                                          const ConvertOptions& options,
+                                         const GreyRule& rule,
                                          PagePreparer* preparer) {
   std::unique_ptr<RasterImage> image = CreateRasterImage(set->width, set->height);
   if (!image) return nullptr;
@@ -273,8 +135,7 @@ std::unique_ptr<RasterImage> DrawPicture(SampleSet* set,
   }
   const bool laid = LayBackground(options, image.get());
   if (laid && set->count >= 1) {
-    FillRaster(set, image.get(), options.normalize,
-               ColourMapTable(options.colourMap));
+    FillRaster(set, image.get(), rule, ColourMapTable(options.colourMap));
   }
   if (preparer != nullptr) preparer->EndPicture();
   if (!laid) return nullptr;
@@ -291,6 +152,8 @@ FailureReason ReasonOf(ReadStatus status) {
       return FailureReason::kOffGrid;
     case ReadStatus::kDamaged:
       return FailureReason::kDamaged;
+    case ReadStatus::kNoSuchColumn:
+      return FailureReason::kNoSuchColumn;
     case ReadStatus::kOk:
     case ReadStatus::kCannotRead:
       break;
@@ -302,8 +165,15 @@ FailureReason ReasonOf(ReadStatus status) {
 // On failure fills *failure (but for its reason) and returns the status.
 ReadStatus ReadInput(const std::string& path, const ConvertOptions& options,
                      SampleSet* set, Failure* failure, ReadObserver* observer) {
-  return ReadDataFile(path, options.input, set, &failure->systemError,
-                      &failure->line, observer);
+  GridTextFault fault;
+  const ReadStatus status =
+      ReadDataFile(path, options.input, &options.columns, set,
+                   &failure->systemError, &fault, observer);
+  failure->line = fault.line;
+  if (status == ReadStatus::kNoSuchColumn) {
+    failure->column = options.columns.Spelling(fault.column);
+  }
+  return status;
 }
 
 }  // namespace
@@ -335,36 +205,100 @@ std::string PictureNameFor(const std::string& path, const ConvertOptions& option
   return name + PictureExtension(options.format);
 }
 
+GreyRule GreyRuleFor(const SampleSet& set, const ConvertOptions& options) {
+  switch (options.range.kind) {
+    case RangeKind::kFile:
+      break;
+    case RangeKind::kFixed:
+      return RangeRule(options.range.low, options.range.high);
+    case RangeKind::kData:
+    case RangeKind::kBatch: {
+      // No values at all: an empty range, whose level is 0.
+      const ValueBounds bounds = FindValueBounds(set);
+      return RangeRule(bounds.smallest, bounds.largest);
+    }
+  }
+  return ShiftRule(set, options.normalize);
+}
+
+namespace {
+
+// Whether the picture of `set` can be made; if not, shows the failure.
+bool CheckSize(const SampleSet& set, const std::string& dataPath,
+               const ConvertOptions& options, Prompter& prompter) {
+  Failure failure{FailureReason::kTooLarge, dataPath, "", 0};
+  if (set.width > kMaxPictureSide || set.height > kMaxPictureSide) {
+    prompter.ShowFailure(failure);
+    return false;
+  }
+  if (!FitsEnlarged(set.width, set.height, options.scale)) {
+    failure.largestSide = kMaxEnlargedSide;
+    prompter.ShowFailure(failure);
+    return false;
+  }
+  return true;
+}
+
+// Saves the world file beside the picture `pictureName` of `set`. Returns
+// false only when there was no memory for it.
+bool SaveWorldFile(const SampleSet& set, const std::string& pictureName,
+                   const ConvertOptions& options, FileSystem& fileSystem,
+                   Prompter& prompter, BatchListener* listener) {
+  const std::string name = WorldFileNameFor(pictureName, options.format);
+  TextContent text(WorldFileText(PlaceOnMap(set, options.scale)));
+  PictureOutcome outcome = PictureOutcome::kWritten;
+  if (!SaveAsked(text, name, fileSystem, prompter, &outcome)) return false;
+  if (listener != nullptr) listener->PictureDone(name, outcome);
+  return true;
+}
+
+}  // namespace
+
 bool RenderAndSave(SampleSet* set, const std::string& dataPath,
                    const std::string& pictureName, const ConvertOptions& options,
                    FileSystem& fileSystem, Prompter& prompter,
                    BatchListener* listener, PagePreparer* preparer) {
-  if (set->width > kMaxPictureSide || set->height > kMaxPictureSide) {
-    prompter.ShowFailure({FailureReason::kTooLarge, dataPath, ""});
-    return false;
+  if (!CheckSize(*set, dataPath, options, prompter)) return false;
+  const GreyRule rule = GreyRuleFor(*set, options);
+  if (listener != nullptr) {
+    listener->PictureMapped(dataPath, *set, set->width * options.scale,
+                            set->height * options.scale, rule);
   }
-  const std::unique_ptr<RasterImage> image = DrawPicture(set, options, preparer);
+  const std::unique_ptr<RasterImage> image =
+      DrawPicture(set, options, rule, preparer);
   PictureOutcome outcome = PictureOutcome::kWritten;
-  if (!image || !SaveAsked(*image, EncodingFor(*set, options), pictureName,
-                           fileSystem, prompter, &outcome)) {
+  bool enoughMemory = false;
+  if (image) {
+    PictureContent content(*image, EncodingFor(*set, options));
+    enoughMemory =
+        SaveAsked(content, pictureName, fileSystem, prompter, &outcome);
+  }
+  if (enoughMemory && listener != nullptr) {
+    listener->PictureDone(pictureName, outcome);
+  }
+  if (enoughMemory && options.worldFile && outcome == PictureOutcome::kWritten) {
+    enoughMemory = SaveWorldFile(*set, pictureName, options, fileSystem,
+                                 prompter, listener);
+  }
+  if (!enoughMemory) {
     prompter.ShowFailure({FailureReason::kNoMemory, dataPath, ""});
     return false;
   }
-  if (listener != nullptr) listener->PictureDone(pictureName, outcome);
   return true;
 }
 
 namespace {
 
-// Reads the data file `path` into `set` and renders and saves its picture.
-// Returns false when the batch must stop, after showing the failure. Memory
-// that cannot be had on the way (the grid reader's buffers, a name, ...)
-// ends the file as the no-memory failure: by then the temporary picture is
-// removed and the data file closed.
-bool ConvertFile(const std::string& path, const ConvertOptions& options,
-                 FileSystem& fileSystem, Prompter& prompter,
-                 BatchListener* listener, SampleSet* set,
-                 PagePreparer* preparer) {
+// Reads the data file `path` into `set` and then does `then` (which returns
+// false when the batch must stop). Returns false when the batch must stop,
+// after showing the failure. Memory that cannot be had on the way (the grid
+// reader's buffers, a name, ...) ends the file as the no-memory failure: by
+// then the temporary picture is removed and the data file closed.
+// `listener`, when not null, hears that the file starts.
+template <typename Then>
+bool WithFileRead(const std::string& path, const ConvertOptions& options,
+                  Prompter& prompter, BatchListener* listener, SampleSet* set,
+                  PagePreparer* preparer, Then then) {
   // The failure is had before anything can run out of memory, so that
   // telling of no memory needs none of its own.
   Failure failure{FailureReason::kCannotRead, path, "", 0};
@@ -376,9 +310,7 @@ bool ConvertFile(const std::string& path, const ConvertOptions& options,
       prompter.ShowFailure(failure);
       return false;
     }
-    if (listener != nullptr) listener->FileRead(path, *set);
-    return RenderAndSave(set, path, PictureNameFor(path, options, fileSystem),
-                         options, fileSystem, prompter, listener, preparer);
+    return then();
   } catch (const std::bad_alloc&) {
     // DataFile has closed the data file on the way out, and nothing else
     // leaves one open in the set.
@@ -389,6 +321,52 @@ bool ConvertFile(const std::string& path, const ConvertOptions& options,
   failure.line = 0;
   prompter.ShowFailure(failure);
   return false;
+}
+
+// Makes `arrays` ready for the file `path`: with ArraySizing::kPerFile
+// allocated anew for it, else as they are. On failure shows it and returns
+// false.
+bool ArraysFor(const std::string& path, const ConvertOptions& options,
+               Prompter& prompter, SampleArrays* arrays) {
+  if (options.arraySizing != ArraySizing::kPerFile ||
+      arrays->Allocate(RecordsBound(DataBytes(path)))) {
+    return true;
+  }
+  prompter.ShowFailure({FailureReason::kNoMemory, "", ""});
+  return false;
+}
+
+// Reads the data file `path` into `set` and renders and saves its picture.
+bool ConvertFile(const std::string& path, const ConvertOptions& options,
+                 FileSystem& fileSystem, Prompter& prompter,
+                 BatchListener* listener, SampleSet* set,
+                 PagePreparer* preparer) {
+  return WithFileRead(path, options, prompter, listener, set, preparer, [&] {
+    if (listener != nullptr) listener->FileRead(path, *set);
+    return RenderAndSave(set, path, PictureNameFor(path, options, fileSystem),
+                         options, fileSystem, prompter, listener, preparer);
+  });
+}
+
+// The first pass of a batch range: reads every file and joins the bounds of
+// its single values (three-channel files have colours, no values) into
+// *bounds. Returns false when the batch must stop, after showing the
+// failure.
+bool FindBatchBounds(const std::vector<std::string>& paths,
+                     const ConvertOptions& options, Prompter& prompter,
+                     SampleArrays* arrays, PagePreparer* preparer,
+                     ValueBounds* bounds) {
+  for (const std::string& path : paths) {
+    if (!ArraysFor(path, options, prompter, arrays)) return false;
+    SampleSet* set = &arrays->set();
+    const bool read =
+        WithFileRead(path, options, prompter, nullptr, set, preparer, [&] {
+          if (!set->threeChannel) *bounds = Join(*bounds, FindValueBounds(*set));
+          return true;
+        });
+    if (!read) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -405,13 +383,21 @@ bool ConvertFiles(const std::vector<std::string>& paths,
   // The arrays' pages ahead of the reader, the planes' before the fill, on
   // a second core; gone before the arrays are.
   PagePreparer preparer;
-  for (const std::string& path : paths) {
-    if (perFile && !arrays.Allocate(RecordsBound(DataBytes(path)))) {
-      prompter.ShowFailure({FailureReason::kNoMemory, "", ""});
+  ConvertOptions run = options;
+  if (options.range.kind == RangeKind::kBatch) {
+    // Every file is read once for the range before the first picture, and
+    // again for its picture: no file's values are kept meanwhile.
+    ValueBounds bounds;
+    if (!FindBatchBounds(paths, options, prompter, &arrays, &preparer,
+                         &bounds)) {
       return false;
     }
-    if (!ConvertFile(path, options, fileSystem, prompter, listener,
-                     &arrays.set(), &preparer)) {
+    run.range = {RangeKind::kFixed, bounds.smallest, bounds.largest};
+  }
+  for (const std::string& path : paths) {
+    if (!ArraysFor(path, options, prompter, &arrays)) return false;
+    if (!ConvertFile(path, run, fileSystem, prompter, listener, &arrays.set(),
+                     &preparer)) {
       return false;
     }
   }

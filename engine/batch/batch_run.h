@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "engine/picture/picture_style.h"
+#include "engine/picture/raster_fill.h"
+#include "engine/reading/column_choice.h"
 #include "engine/reading/data_file.h"  // InputKind
 #include "engine/reading/sample_set.h"
 #include "platform/file_system.h"
@@ -49,12 +51,32 @@ enum class ArraySizing {
   kPerFile,
 };
 
+/// Which values become black and white in single-value files.
+enum class RangeKind {
+  kFile,   ///< the file's own rule: negative values shifted, normalize
+  kFixed,  ///< low ... high as given
+  kData,   ///< each file's own smallest ... largest value, as read
+  kBatch,  ///< the smallest ... largest value of every file of the batch
+};
+
+/// A range of values spread over the grey levels 0 ... 255: (v - low) /
+/// ((high - low) / 255), clipped and truncated (raster_fill.h).
+struct ValueRange {
+  RangeKind kind = RangeKind::kFile;
+  /// With kFixed: the bounds, low below high, both finite.
+  double low = 0;
+  double high = 0;
+};
+
 /// What may vary from one run to the next. The defaults give today's
 /// pictures byte for byte: strict data files, grey BMP files beside them,
 /// black where no record lands.
 struct ConvertOptions {
   /// How every data file of the run is read.
   InputKind input = InputKind::kStrict;
+  /// kGridText only: the columns that hold x, y and the value or colour (a
+  /// count of 0: the reader finds them).
+  ColumnChoice columns;
   /// Scale each single-value file's value range onto 0 ... 255.
   bool normalize = false;
   PictureFormat format = PictureFormat::kBmp;
@@ -68,6 +90,17 @@ struct ConvertOptions {
   /// existence is not checked here: a picture that cannot be written there
   /// fails as any other (kCannotWrite).
   std::string outputFolder;
+  /// The values that become black and white; normalize must be false unless
+  /// the kind is kFile. kBatch reads every file once before the first
+  /// picture, to find the range, and again for its picture.
+  ValueRange range;
+  /// Each pixel becomes a scale x scale block as the picture is written,
+  /// 1 ... kMaxScale; the enlarged picture may be kMaxEnlargedSide pixels
+  /// on a side, a larger one is kTooLarge.
+  int32_t scale = 1;
+  /// Writes the world file beside each picture written (world_file.h), as
+  /// pictures are written; not where the picture was kept or failed.
+  bool worldFile = false;
   ArraySizing arraySizing = ArraySizing::kOnceForAll;
 };
 
@@ -82,6 +115,8 @@ enum class FailureReason {
   kCannotWrite,      ///< the picture could not be written; the batch goes on
   kOffGrid,          ///< grid text: a record lies off the grid (at `line`)
   kDamaged,          ///< gzip: the compressed data is damaged or cut short
+  kNoSuchColumn,     ///< grid text: the chosen `column` is not in the header
+                     ///< or not on the data line `line`
 };
 
 /// True for the failures that end the batch: all but kCannotWrite.
@@ -100,6 +135,11 @@ struct Failure {
   std::string systemError;
   /// The line of the data file concerned (kOffGrid), from 1; else 0.
   int64_t line = 0;
+  /// With kTooLarge: the side the picture may not exceed, kMaxPictureSide,
+  /// or kMaxEnlargedSide for an enlarged picture.
+  int32_t largestSide = kMaxPictureSide;
+  /// With kNoSuchColumn: the column as the user chose it ("4", "z1").
+  std::string column{};
 };
 
 /// How the batch reaches the user. Each front end supplies its own: message
@@ -129,13 +169,29 @@ class BatchListener {
     (void)path;
     (void)set;
   }
-  /// What became of the picture (not called when the batch stops first).
+  /// The picture of the data file `path` is about to be drawn from `set`
+  /// (its values as read, before the fill): `width` x `height` pixels as
+  /// written (enlarged), single values mapped by `rule`.
+  virtual void PictureMapped(const std::string& path, const SampleSet& set,
+                             int32_t width, int32_t height,
+                             const GreyRule& rule) {
+    (void)path;
+    (void)set;
+    (void)width;
+    (void)height;
+    (void)rule;
+  }
+  /// What became of the picture, or of the world file beside it (not
+  /// called when the batch stops first).
   virtual void PictureDone(const std::string& pictureName,
                            PictureOutcome outcome) {
     (void)pictureName;
     (void)outcome;
   }
 };
+
+/// The grey rule of the file `set` under `options`.
+GreyRule GreyRuleFor(const SampleSet& set, const ConvertOptions& options);
 
 /// Converts every file of `paths` in order, each path taken byte for byte.
 /// Returns true when the end of the list was reached (pictures written, or
@@ -149,9 +205,11 @@ bool ConvertFiles(const std::vector<std::string>& paths,
                   Prompter& prompter, BatchListener* listener = nullptr);
 
 /// Renders the file that `set` holds (after ReadSamples) and saves it under
-/// `pictureName`, asking first when that name exists. Returns false only
-/// when the batch must stop (picture too large, no memory), after showing
-/// the failure; `dataPath` names the file in it. `preparer`, when not null,
+/// `pictureName`, asking first when that name exists, and the world file
+/// beside it when the options ask. Returns false only when the batch must
+/// stop (picture too large, no memory), after showing the failure;
+/// `dataPath` names the file in it. A kBatch range counts as the file's own
+/// (kData) here: ConvertFiles finds the batch's range. `preparer`, when not null,
 /// makes the planes' pages present while they are filled.
 bool RenderAndSave(SampleSet* set, const std::string& dataPath,
                    const std::string& pictureName, const ConvertOptions& options,

@@ -9,6 +9,8 @@
 #include <string.h>
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "engine/picture/byte_order.h"
 
 namespace plotmere {
@@ -22,8 +24,9 @@ constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr size_t kChunkDataSize = size_t{64} * 1024;
 
 // Filtered rows are collected into this many bytes before deflate sees them;
-// the longest row (4096 RGBA pixels and its filter byte, 16,385 bytes) fits
-// several times.
+// the longest row of a picture as it is (4096 RGBA pixels and its filter
+// byte, 16,385 bytes) fits several times. The batch of an enlarged picture
+// is larger where one row would not fit.
 constexpr size_t kBatchSize = size_t{64} * 1024;
 
 constexpr size_t kFilterTypes = 5;
@@ -168,7 +171,8 @@ class PngEncoder {
     // One block: the chunk with its 8 bytes in front and 4 behind, the
     // batch, and two raw rows (this one, and the one above, which starts as
     // all 0).
-    const size_t sizes[] = {kChunkDataSize + 12, kBatchSize, rowBytes, rowBytes};
+    batchSize_ = std::max(kBatchSize, rowBytes + 1);
+    const size_t sizes[] = {kChunkDataSize + 12, batchSize_, rowBytes, rowBytes};
     size_t total = 0;
     for (size_t s : sizes) total += s;
     memory_ = static_cast<uint8_t*>(calloc(total, 1));
@@ -187,7 +191,7 @@ class PngEncoder {
   // Room in the batch for `size` more bytes: sends the batch to deflate
   // when it has not.
   PngStatus MakeRoom(size_t size) {
-    if (used_ + size <= kBatchSize) return PngStatus::kOk;
+    if (used_ + size <= batchSize_) return PngStatus::kOk;
     return Compress(Z_NO_FLUSH);
   }
   uint8_t* BatchEnd() { return batch_ + used_; }
@@ -242,6 +246,7 @@ class PngEncoder {
   uint8_t* chunk_ = nullptr;
   uint8_t* batch_ = nullptr;
   uint8_t* rows_[2] = {nullptr, nullptr};
+  size_t batchSize_ = kBatchSize;
   size_t used_ = 0;
 };
 
@@ -299,13 +304,27 @@ void GatherRow(const RasterImage& image, PngColour colour, int32_t row,
   }
 }
 
-// Emits the signature and the IHDR chunk of `image` in `colour`.
-bool EmitHead(const RasterImage& image, PngColour colour, PictureSink sink,
-              void* context, PngEncoder* encoder) {
+// Repeats each pixel of the gathered row `row` (`width` pixels of `bpp`
+// bytes) `scale` times, from the end backwards, so that it can be done in
+// place: the row's buffer holds the enlarged row.
+void EnlargeRow(uint8_t* row, size_t width, size_t bpp, size_t scale) {
+  for (size_t c = width; c-- > 0;) {
+    uint8_t pixel[4];
+    memcpy(pixel, row + c * bpp, bpp);
+    for (size_t k = scale; k-- > 0;) {
+      memcpy(row + (c * scale + k) * bpp, pixel, bpp);
+    }
+  }
+}
+
+// Emits the signature and the IHDR chunk of `image`, enlarged `scale` times,
+// in `colour`.
+bool EmitHead(const RasterImage& image, int32_t scale, PngColour colour,
+              PictureSink sink, void* context, PngEncoder* encoder) {
   if (!sink(context, kSignature, sizeof kSignature)) return false;
   uint8_t header[13];
-  PutBig32(header, static_cast<uint32_t>(image.width));
-  PutBig32(header + 4, static_cast<uint32_t>(image.height));
+  PutBig32(header, static_cast<uint32_t>(image.width * scale));
+  PutBig32(header + 4, static_cast<uint32_t>(image.height * scale));
   header[8] = 8;  // bits per sample
   header[9] = static_cast<uint8_t>(colour);
   header[10] = 0;  // compression method: deflate
@@ -314,26 +333,30 @@ bool EmitHead(const RasterImage& image, PngColour colour, PictureSink sink,
   return encoder->EmitSmallChunk("IHDR", header, sizeof header);
 }
 
-// Hands every row to `encoder`, the top row first, each filtered against
-// the one above it, which for the top row is all 0 (row(1) starts so).
-PngStatus EmitRows(const RasterImage& image, PngColour colour,
+// Hands every row to `encoder`, enlarged `scale` times, the top row first,
+// each filtered against the one above it, which for the top row is all 0
+// (row(1) starts so); a repeated row is its own row above.
+PngStatus EmitRows(const RasterImage& image, int32_t scale, PngColour colour,
                    PngFilter chosen, PngEncoder* encoder) {
   const size_t bpp = BytesPerPixel(colour);
-  const size_t rowBytes = bpp * static_cast<size_t>(image.width);
+  const size_t width = static_cast<size_t>(image.width);
+  const size_t rowBytes = bpp * width * static_cast<size_t>(scale);
   uint8_t* above = encoder->row(1);
   uint8_t* current = encoder->row(0);
   for (int32_t row = image.height - 1; row >= 0; --row) {
     GatherRow(image, colour, row, current);
-    const PngStatus room = encoder->MakeRoom(rowBytes + 1);
-    if (room != PngStatus::kOk) return room;
-    const PngFilter filter = chosen == PngFilter::kAdaptive
-                                 ? BestFilter(current, above, rowBytes, bpp)
-                                 : chosen;
-    FilterRow(filter, current, above, rowBytes, bpp, encoder->BatchEnd());
-    encoder->Added(rowBytes + 1);
-    uint8_t* swap = above;
-    above = current;
-    current = swap;
+    if (scale > 1) EnlargeRow(current, width, bpp, static_cast<size_t>(scale));
+    for (int32_t k = 0; k < scale; ++k) {
+      const PngStatus room = encoder->MakeRoom(rowBytes + 1);
+      if (room != PngStatus::kOk) return room;
+      const PngFilter filter = chosen == PngFilter::kAdaptive
+                                   ? BestFilter(current, above, rowBytes, bpp)
+                                   : chosen;
+      FilterRow(filter, current, above, rowBytes, bpp, encoder->BatchEnd());
+      encoder->Added(rowBytes + 1);
+      above = current;
+    }
+    current = current == encoder->row(0) ? encoder->row(1) : encoder->row(0);
   }
   return PngStatus::kOk;
 }
@@ -341,15 +364,21 @@ PngStatus EmitRows(const RasterImage& image, PngColour colour,
 }  // namespace
 
 PngStatus WritePng(const RasterImage& image, PngColour colour, PictureSink sink,
-                   void* context, const PngEncoding& encoding) {
-  const size_t rowBytes = BytesPerPixel(colour) * static_cast<size_t>(image.width);
+                   void* context, const PngEncoding& encoding, int32_t scale) {
+  if (!FitsEnlarged(image.width, image.height, scale)) {
+    return PngStatus::kSinkRefused;
+  }
+  const size_t rowBytes = BytesPerPixel(colour) *
+                          static_cast<size_t>(image.width) *
+                          static_cast<size_t>(scale);
   PngEncoder encoder(sink, context);
   const PngStatus started = encoder.Start(encoding, rowBytes);
   if (started != PngStatus::kOk) return started;
-  if (!EmitHead(image, colour, sink, context, &encoder)) {
+  if (!EmitHead(image, scale, colour, sink, context, &encoder)) {
     return PngStatus::kSinkRefused;
   }
-  const PngStatus rows = EmitRows(image, colour, encoding.filter, &encoder);
+  const PngStatus rows =
+      EmitRows(image, scale, colour, encoding.filter, &encoder);
   if (rows != PngStatus::kOk) return rows;
   const PngStatus finished = encoder.Finish();
   if (finished != PngStatus::kOk) return finished;

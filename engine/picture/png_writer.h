@@ -81,10 +81,15 @@ enum class PngStatus {
 /// REQUIRES: `image` from CreateRasterImage; for kGreyAlpha and kRgbAlpha it
 /// has an alpha plane; for kGrey and kGreyAlpha the red plane holds the grey
 /// levels (the fill writes them into all three).
+/// With `scale` N above 1 the picture is enlarged as it goes out, each pixel
+/// an N x N block; rows are enlarged one at a time, never the whole
+/// picture. A scale that FitsEnlarged refuses gives kSinkRefused before a
+/// byte is written.
 /// On success returns kOk. On failure returns why; the sink may have taken
 /// part of the file.
 PngStatus WritePng(const RasterImage& image, PngColour colour, PictureSink sink,
-                   void* context, const PngEncoding& encoding = {});
+                   void* context, const PngEncoding& encoding = {},
+                   int32_t scale = 1);
 
 }  // namespace plotmere
 

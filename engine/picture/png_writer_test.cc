@@ -257,5 +257,56 @@ TEST(WritePng, SidesUpToTheLimit) {
   }
 }
 
+// An enlarged write is the PNG of the enlarged picture, byte for byte, in
+// every colour type and with every filter (a repeated row is its own row
+// above), also where one enlarged row outgrows the batch (4096 RGBA pixels
+// 4 times: 65,537 bytes with its filter byte).
+TEST(WritePng, EnlargedAsTheEnlargedPicture) {
+  static const struct {
+    int32_t width, height, scale;
+  } kCases[] = {{3, 2, 2}, {5, 3, 7}, {1, 1, 64}, {500, 2, 8}};
+  const PngColour kColours[] = {PngColour::kGrey, PngColour::kGreyAlpha,
+                                PngColour::kRgb, PngColour::kRgbAlpha};
+  for (const auto& c : kCases) {
+    std::unique_ptr<RasterImage> image = CreateRasterImage(c.width, c.height);
+    ASSERT_TRUE(AddAlphaPlane(image.get()));
+    std::unique_ptr<RasterImage> big =
+        CreateRasterImage(c.width * c.scale, c.height * c.scale);
+    ASSERT_TRUE(AddAlphaPlane(big.get()));
+    for (int32_t r = 0; r < big->height; ++r) {
+      for (int32_t col = 0; col < big->width; ++col) {
+        const int32_t x = col / c.scale, y = r / c.scale;
+        const auto v = [](int32_t n) { return static_cast<uint8_t>(n); };
+        SetPixel(image.get(), x, y, v(x * 7 + y), v(y * 31), v(x ^ y), v(x * 3));
+        SetPixel(big.get(), col, r, v(x * 7 + y), v(y * 31), v(x ^ y), v(x * 3));
+      }
+    }
+    for (PngColour colour : kColours) {
+      for (PngFilter filter : {PngFilter::kAdaptive, PngFilter::kPaeth,
+                               PngFilter::kUp}) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.width << " x " << c.height << " times " << c.scale
+                     << ", colour " << static_cast<int>(colour) << ", filter "
+                     << static_cast<int>(filter));
+        PngEncoding encoding;
+        encoding.filter = filter;
+        std::string out;
+        ASSERT_EQ(WritePng(*image, colour, StringSink, &out, encoding, c.scale),
+                  PngStatus::kOk);
+        EXPECT_TRUE(out == Png(*big, colour, encoding));
+      }
+    }
+  }
+  std::unique_ptr<RasterImage> wide = CreateRasterImage(4096, 1);
+  ASSERT_TRUE(AddAlphaPlane(wide.get()));
+  wide->red[4095] = 9;
+  std::string out;
+  ASSERT_EQ(WritePng(*wide, PngColour::kRgbAlpha, StringSink, &out, {}, 4),
+            PngStatus::kOk);
+  const DecodedPng png = Decode(out);
+  EXPECT_EQ(png.width, 16384u);
+  EXPECT_EQ(png.height, 4u);
+}
+
 }  // namespace
 }  // namespace plotmere

@@ -4,6 +4,9 @@
 // pictures must not depend on that choice.
 #include "engine/picture/raster_fill.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/picture/raster_image.h"
 
 namespace plotmere {
@@ -21,7 +24,7 @@ double Clip(double v) {
 // Instantiated apart, so that the plain grey picture, which most runs make,
 // has a loop with nothing in it but what it needs.
 template <bool kMapped, bool kAlpha>
-void FillSingleValue(SampleSet* set, RasterImage* image, bool normalize,
+void FillSingleValue(SampleSet* set, RasterImage* image, const GreyRule& rule,
                      const Rgb* colourMap) {
   const int32_t width = image->width;
   const int32_t height = image->height;
@@ -32,16 +35,16 @@ void FillSingleValue(SampleSet* set, RasterImage* image, bool normalize,
   // around into it.
   const int64_t minX = set->minX;
   const int64_t minY = set->minY;
-  // The range in 64 bits: maxValue - minValue can exceed 32 bits when the
-  // values saturated at the 32-bit limits.
-  const int32_t minValue = set->minValue;
-  const int64_t range = static_cast<int64_t>(set->maxValue) - minValue;
-  const double divisor = normalize ? static_cast<double>(range) / 255.0 : 1.0;
+  const double low = rule.low;
+  const bool shift = low != 0.0;
+  const bool divide = rule.divide;
+  const double divisor = rule.divisor;
   double* v = set->values[0];
   for (int32_t i = 0; i < count; ++i) {
-    if (minValue < 0) v[i] = v[i] - minValue;
-    // Dividing by 1.0 gives the value itself, bit for bit, so it is left out.
-    const double q = normalize ? v[i] / divisor : v[i];
+    // Subtracting 0 and dividing by 1 give the value itself, bit for bit,
+    // so they are left out where they would be all.
+    if (shift) v[i] = v[i] - low;
+    const double q = divide ? v[i] / divisor : v[i];
     const uint8_t grey = ClippedToByte(Clip(q));
     const int64_t dx = xs[i] - minX;
     const int64_t dy = ys[i] - minY;
@@ -90,7 +93,64 @@ void FillThreeChannels(SampleSet* set, RasterImage* image) {
 
 }  // namespace
 
+GreyRule ShiftRule(const SampleSet& set, bool normalize) {
+  GreyRule rule;
+  // minValue is never above 0, and as a double exact.
+  rule.low = static_cast<double>(set.minValue);
+  rule.high = rule.low + 255.0;
+  if (normalize) {
+    // In 64 bits: maxValue - minValue can exceed 32 bits when the values
+    // saturated at the 32-bit limits.
+    const int64_t range = static_cast<int64_t>(set.maxValue) - set.minValue;
+    rule.divisor = static_cast<double>(range) / 255.0;
+    rule.divide = true;
+    rule.high = rule.low + static_cast<double>(range);
+  }
+  return rule;
+}
+
+GreyRule RangeRule(double low, double high) {
+  GreyRule rule;
+  rule.low = low;
+  rule.high = high;
+  rule.divisor = (high - low) / 255.0;
+  rule.divide = true;
+  // One value for the whole range: every value goes to 0 (0 / 0 would give
+  // a NaN, and a NaN the level 0 too, but a value beside it infinity).
+  if (high == low) rule.divisor = INFINITY;
+  return rule;
+}
+
+ValueBounds FindValueBounds(const SampleSet& set) {
+  ValueBounds bounds;
+  const double* v = set.values[0];
+  for (int32_t i = 0; i < set.count; ++i) {
+    if (!std::isfinite(v[i])) continue;
+    if (!bounds.any) {
+      bounds.smallest = bounds.largest = v[i];
+      bounds.any = true;
+    } else if (v[i] < bounds.smallest) {
+      bounds.smallest = v[i];
+    } else if (v[i] > bounds.largest) {
+      bounds.largest = v[i];
+    }
+  }
+  return bounds;
+}
+
+ValueBounds Join(const ValueBounds& a, const ValueBounds& b) {
+  if (!a.any) return b;
+  if (!b.any) return a;
+  return {std::min(a.smallest, b.smallest), std::max(a.largest, b.largest),
+          true};
+}
+
 void FillRaster(SampleSet* set, RasterImage* image, bool normalize,
+                const Rgb* colourMap) {
+  FillRaster(set, image, ShiftRule(*set, normalize), colourMap);
+}
+
+void FillRaster(SampleSet* set, RasterImage* image, const GreyRule& rule,
                 const Rgb* colourMap) {
   const bool alpha = image->alpha != nullptr;
   if (set->threeChannel) {
@@ -101,14 +161,14 @@ void FillRaster(SampleSet* set, RasterImage* image, bool normalize,
     }
   } else if (colourMap != nullptr) {
     if (alpha) {
-      FillSingleValue<true, true>(set, image, normalize, colourMap);
+      FillSingleValue<true, true>(set, image, rule, colourMap);
     } else {
-      FillSingleValue<true, false>(set, image, normalize, colourMap);
+      FillSingleValue<true, false>(set, image, rule, colourMap);
     }
   } else if (alpha) {
-    FillSingleValue<false, true>(set, image, normalize, nullptr);
+    FillSingleValue<false, true>(set, image, rule, nullptr);
   } else {
-    FillSingleValue<false, false>(set, image, normalize, nullptr);
+    FillSingleValue<false, false>(set, image, rule, nullptr);
   }
 }
 

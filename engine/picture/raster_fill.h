@@ -3,6 +3,8 @@
 // Single-value mode: a value is raised by -minValue when minValue is below 0,
 // divided by (maxValue - minValue) / 255 when normalize is set, clipped to
 // 0 ... 255 and truncated, and written as a grey level into all three planes.
+// A value range LO ... HI given instead works the same way with LO and HI in
+// place of those bounds: (v - LO) / ((HI - LO) / 255), clipped, truncated.
 // Three-channel mode: each of red, green and blue is clipped and truncated;
 // normalize plays no part. Record i lands on pixel (x - minX, y - minY); a
 // later record at the same pixel replaces an earlier one.
@@ -23,6 +25,42 @@
 
 namespace plotmere {
 
+/// How single values become grey levels: each value v gives
+/// (v - low) / divisor (without the division when `divide` is false),
+/// clipped to 0 ... 255 and truncated. Values from `low` to `high` are the
+/// range spread over the grey levels.
+struct GreyRule {
+  double low = 0;
+  double high = 255;
+  double divisor = 1;
+  bool divide = false;
+};
+
+/// The rule of a file without a range given: `low` the set's minValue when
+/// that is negative, else 0; with `normalize` the divisor is
+/// (maxValue - low) / 255 and `high` maxValue, else no division and `high`
+/// low + 255.
+GreyRule ShiftRule(const SampleSet& set, bool normalize);
+
+/// The rule of the range `low` ... `high`: the divisor (high - low) / 255,
+/// formed before any value is divided by it. A range of one value
+/// (high == low) maps every value onto grey level 0.
+/// REQUIRES: low <= high, both finite.
+GreyRule RangeRule(double low, double high);
+
+/// The smallest and largest single value (values[0]) of a set's records, as
+/// read. Infinities (a number beyond the double range) count for neither.
+struct ValueBounds {
+  double smallest = 0;
+  double largest = 0;
+  /// False when no record holds a finite value: then both are 0.
+  bool any = false;
+};
+ValueBounds FindValueBounds(const SampleSet& set);
+
+/// The bounds over the values of both `a` and `b`.
+ValueBounds Join(const ValueBounds& a, const ValueBounds& b);
+
 /// Sets the pixels of `image` from records 0 ... count - 1 of `set` in file
 /// order.
 /// REQUIRES: `image` covers every record (as the reader's bounds give it); a
@@ -34,6 +72,11 @@ namespace plotmere {
 /// and never fails.
 void FillRaster(SampleSet* set, RasterImage* image, bool normalize,
                 const Rgb* colourMap = nullptr);
+
+/// The same with the grey levels of `rule` (ShiftRule gives the above). The
+/// value arrays are rewritten with v - low where `low` is not 0.
+void FillRaster(SampleSet* set, RasterImage* image, const GreyRule& rule,
+                const Rgb* colourMap);
 
 /// The byte of a value that is already clipped: truncation toward zero, and
 /// 0 for a NaN.

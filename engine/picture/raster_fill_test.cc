@@ -73,6 +73,99 @@ TEST(FillRaster, GreyLevels) {
   }
 }
 
+// A range given in place of the file's bounds: the divisor (high - low) /
+// 255 first, then (v - low) / divisor, clipped and truncated.
+TEST(FillRaster, RangeRule) {
+  static const struct {
+    double low, high;
+    std::vector<std::pair<const char*, int>> values;  // value, grey
+    const char* why;
+  } kCases[] = {
+      {1280, 1525, {{"1280", 0}, {"1402.5", 127}, {"1525", 255}},
+       "a DEM's own range: 127.5 truncated"},
+      {1300, 1500, {{"1280", 0}, {"1402.5", 130}, {"1525", 255}},
+       "a range within the data: below and above clipped"},
+      {0, 200, {{"0", 0}, {"100", 127}}, "the first file of a batch"},
+      {0, 200, {{"50", 63}, {"200", 255}}, "the second file of a batch"},
+      {-10, -2, {{"-6", 127}, {"-10.5", 0}, {"-2", 255}},
+       "negative bounds: nothing shifted"},
+      {0, 33, {{"33", 254}, {"16.5", 127}},
+       "divisor first, as normalize: 33 / (33 / 255) is 254.99999999999997"},
+      {5, 5, {{"5", 0}, {"7", 0}, {"3", 0}}, "one value: everything is 0"},
+      {0.25, 0.75, {{"0.5", 127}, {"0.7", 229}}, "fractional bounds"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::string text;
+    for (size_t i = 0; i < c.values.size(); ++i) {
+      text += std::to_string(i) + ",0," + c.values[i].first + "\n";
+    }
+    testing::ReadResult r = testing::ReadText(text);
+    ASSERT_TRUE(r.ok);
+    std::unique_ptr<RasterImage> image =
+        CreateRasterImage(r.set.width, r.set.height);
+    ASSERT_TRUE(image);
+    SampleSet& set = testing::SharedSampleArrays();
+    set = r.set;
+    const GreyRule rule = RangeRule(c.low, c.high);
+    EXPECT_EQ(rule.low, c.low);
+    EXPECT_EQ(rule.high, c.high);
+    FillRaster(&set, image.get(), rule, nullptr);
+    for (size_t i = 0; i < c.values.size(); ++i) {
+      SCOPED_TRACE(c.values[i].first);
+      EXPECT_EQ(image->red[i], c.values[i].second);
+      EXPECT_EQ(image->blue[i], c.values[i].second);
+    }
+  }
+}
+
+// What a file without a range maps onto 0 ... 255: for the notes.
+TEST(FillRaster, ShiftRuleBounds) {
+  static const struct {
+    const char* text;
+    bool normalize;
+    double low, high;
+  } kCases[] = {
+      {"0,0,10\n1,0,300\n", false, 0, 255},
+      {"0,0,-5.5\n1,0,300\n", false, -5, 250},
+      {"0,0,10\n1,0,300.9\n", true, 0, 300},
+      {"0,0,-5.5\n1,0,-1\n", true, -5, -1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    testing::ReadResult r = testing::ReadText(c.text);
+    ASSERT_TRUE(r.ok);
+    const GreyRule rule = ShiftRule(r.set, c.normalize);
+    EXPECT_EQ(rule.low, c.low);
+    EXPECT_EQ(rule.high, c.high);
+    EXPECT_EQ(rule.divide, c.normalize);
+  }
+}
+
+// The bounds as read, fractions and all; the range of a batch joins them.
+TEST(FillRaster, ValueBounds) {
+  testing::ReadResult r = testing::ReadText("0,0,1402.5\n1,0,-0.75\n2,0,1525.25\n3,0,7\n");
+  ASSERT_TRUE(r.ok);
+  const ValueBounds a = FindValueBounds(r.set);
+  EXPECT_TRUE(a.any);
+  EXPECT_EQ(a.smallest, -0.75);
+  EXPECT_EQ(a.largest, 1525.25);
+  r = testing::ReadText("0,0,1e400\n1,0,-2000\n");
+  ASSERT_TRUE(r.ok);
+  const ValueBounds b = FindValueBounds(r.set);
+  EXPECT_EQ(b.smallest, -2000);
+  EXPECT_EQ(b.largest, -2000) << "an infinity counts for neither bound";
+  const ValueBounds joined = Join(a, b);
+  EXPECT_EQ(joined.smallest, -2000);
+  EXPECT_EQ(joined.largest, 1525.25);
+  r = testing::ReadText("x,y,value\n");
+  ASSERT_TRUE(r.ok);
+  const ValueBounds none = FindValueBounds(r.set);
+  EXPECT_FALSE(none.any);
+  EXPECT_EQ(Join(none, a).smallest, -0.75);
+  EXPECT_EQ(Join(a, none).largest, 1525.25);
+}
+
 TEST(FillRaster, ColoursAreClippedAndNeverNormalized) {
   static const struct {
     const char* record;

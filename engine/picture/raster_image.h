@@ -27,8 +27,15 @@ namespace plotmere {
 /// Bytes of both headers together: the offset of the first pixel byte.
 constexpr uint32_t kBmpHeaderSize = 26;
 
+/// The largest factor by which a picture is enlarged as it is written: each
+/// pixel an N x N block.
+constexpr int32_t kMaxScale = 64;
+
+/// The largest side of a picture enlarged as it is written.
+constexpr int32_t kMaxEnlargedSide = 16384;
+
 /// The smallest multiple of 4 that is not less than 3 * width.
-/// REQUIRES: 0 <= width <= kMaxPictureSide.
+/// REQUIRES: 0 <= width <= kMaxEnlargedSide.
 constexpr int32_t BmpRowStride(int32_t width) {
   return (3 * width + 3) / 4 * 4;
 }
@@ -86,21 +93,35 @@ using PictureSink = bool (*)(void* context, const uint8_t* data, size_t size);
 
 /// Bytes of the buffer the BMP writer gathers rows in: a chunk of 64 KiB
 /// (the sink is given whole chunks, a multiple of the page size, but for
-/// the last) and room for one row that is split between two chunks.
+/// the last) and room for one row, of an enlarged picture too, that is
+/// split between two chunks or repeated.
 constexpr size_t kBmpBufferSize =
-    size_t{64} * 1024 + BmpRowStride(kMaxPictureSide);
+    size_t{64} * 1024 + BmpRowStride(kMaxEnlargedSide);
 
 /// Emits the whole BMP file of `image` to `sink`, exactly bfSize bytes,
 /// through `buffer` of kBmpBufferSize bytes: the header values as they
 /// stand, then the rows of the planes.
-/// REQUIRES: `image` from CreateRasterImage (its header agrees with its size).
-/// Returns true when the sink took every byte, false when it refused some.
+/// With `scale` N above 1 the picture is enlarged as it goes out, each
+/// pixel an N x N block: bcWidth, bcHeight and bfSize are those of the
+/// enlarged picture, the other header values as they stand, and no more
+/// than one enlarged row is held at a time.
+/// REQUIRES: `image` from CreateRasterImage (its header agrees with its
+/// size); 1 <= scale <= kMaxScale, and each side times scale at most
+/// kMaxEnlargedSide.
+/// Returns true when the sink took every byte, false when it refused some
+/// (or the enlarged picture would be too large).
 bool WriteBmp(const RasterImage& image, PictureSink sink, void* context,
-              uint8_t* buffer);
+              uint8_t* buffer, int32_t scale = 1);
 
 /// The same through a buffer of its own; false also when there is no memory
 /// for it.
-bool WriteBmp(const RasterImage& image, PictureSink sink, void* context);
+bool WriteBmp(const RasterImage& image, PictureSink sink, void* context,
+              int32_t scale = 1);
+
+/// Whether a picture of width x height pixels can be written enlarged by
+/// `scale`: 1 <= scale <= kMaxScale, each side times scale at most
+/// kMaxEnlargedSide (a scale of 1 leaves the sides as they are).
+bool FitsEnlarged(int32_t width, int32_t height, int32_t scale);
 
 }  // namespace plotmere
 

@@ -190,5 +190,77 @@ TEST(WriteBmp, WholeChunksWithRowsSplitAnywhere) {
   }
 }
 
+// `image` with each pixel an N x N block, built in memory: what a write
+// enlarged `scale` times must give without it.
+std::unique_ptr<RasterImage> EnlargedCopy(const RasterImage& image,
+                                          int32_t scale) {
+  std::unique_ptr<RasterImage> big =
+      CreateRasterImage(image.width * scale, image.height * scale);
+  for (int32_t r = 0; r < big->height; ++r) {
+    for (int32_t c = 0; c < big->width; ++c) {
+      const size_t from =
+          static_cast<size_t>(r / scale) * static_cast<size_t>(image.width) +
+          static_cast<size_t>(c / scale);
+      SetPixel(big.get(), c, r, image.red[from], image.green[from],
+               image.blue[from]);
+    }
+  }
+  return big;
+}
+
+// An enlarged write is the BMP of the enlarged picture, byte for byte: odd
+// widths (padding), rows split between chunks (500 pixels 8 times).
+TEST(WriteBmp, EnlargedAsTheEnlargedPicture) {
+  static const struct {
+    int32_t width, height, scale;
+  } kCases[] = {{3, 2, 1}, {3, 2, 2}, {3, 2, 3}, {5, 1, 7}, {1, 1, 64},
+                {500, 3, 8}, {33, 17, 5}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " times "
+                                    << c.scale);
+    std::unique_ptr<RasterImage> image = CreateRasterImage(c.width, c.height);
+    for (int32_t r = 0; r < c.height; ++r) {
+      for (int32_t col = 0; col < c.width; ++col) {
+        SetPixel(image.get(), col, r, static_cast<uint8_t>(col * 7 + r),
+                 static_cast<uint8_t>(r * 31), static_cast<uint8_t>(col ^ r));
+      }
+    }
+    std::string out;
+    ASSERT_TRUE(WriteBmp(*image, StringSink, &out, c.scale));
+    EXPECT_TRUE(out == Bmp(*EnlargedCopy(*image, c.scale)));
+  }
+}
+
+// The enlarged picture may be 16384 pixels on a side, no more; the header
+// tells its size.
+TEST(WriteBmp, EnlargedSizeLimit) {
+  EXPECT_TRUE(FitsEnlarged(256, 1, 64));
+  EXPECT_TRUE(FitsEnlarged(4096, 4096, 4));
+  EXPECT_TRUE(FitsEnlarged(4096, 4096, 1));
+  EXPECT_FALSE(FitsEnlarged(257, 1, 64));
+  EXPECT_FALSE(FitsEnlarged(1, 4097, 4));
+  EXPECT_FALSE(FitsEnlarged(1, 1, 65));
+  EXPECT_FALSE(FitsEnlarged(1, 1, 0));
+  std::unique_ptr<RasterImage> image = CreateRasterImage(256, 1);
+  size_t total = 0;
+  std::string head;
+  auto sink = [](void* context, const uint8_t* data, size_t size) {
+    auto* p = static_cast<std::pair<size_t*, std::string*>*>(context);
+    if (p->second->empty()) p->second->assign(reinterpret_cast<const char*>(data), 26);
+    *p->first += size;
+    return true;
+  };
+  std::pair<size_t*, std::string*> context(&total, &head);
+  ASSERT_TRUE(WriteBmp(*image, sink, &context, 64));
+  EXPECT_EQ(total, size_t{49152} * 64 + 26);
+  // bfSize, then bcWidth 16384 and bcHeight 64.
+  EXPECT_EQ(Hex(head.substr(2, 4)), "1A 00 30 00");
+  EXPECT_EQ(Hex(head.substr(18, 4)), "00 40 40 00");
+  std::unique_ptr<RasterImage> wide = CreateRasterImage(257, 1);
+  std::string out;
+  EXPECT_FALSE(WriteBmp(*wide, StringSink, &out, 64));
+  EXPECT_FALSE(WriteBmp(*image, StringSink, &out, 65));
+}
+
 }  // namespace
 }  // namespace plotmere

@@ -45,7 +45,7 @@ uint64_t RunSeed() {
   return seed;
 }
 
-CoordinateTable::CoordinateTable(uint64_t seed) : random_(8 * 256) {
+CoordinateTable::CoordinateTable(uint64_t seed) : random_(size_t{8} * 256) {
   uint64_t state = seed;
   for (uint32_t& word : random_) {
     word = static_cast<uint32_t>(SplitMix64(&state) >> 32);

@@ -100,7 +100,8 @@ ReadStatus DataFile::Read(size_t blockSize, ReadProgress* progress,
                           int32_t capacity) {
   ReadStatus status = ReadStatus::kOk;
   if (kind_ == InputKind::kGridText) {
-    status = ReadGridText(set_, &offGridLine_, capacity, blockSize, progress);
+    status =
+        ReadGridText(set_, columns_, &fault_, capacity, blockSize, progress);
   } else if (!ReadSamples(set_, blockSize, progress)) {
     status = ReadStatus::kCannotRead;
   }
@@ -131,14 +132,16 @@ int64_t DataBytes(const std::string& path) {
 
 ReadStatus ReadDataFile(const std::string& path, SampleSet* set,
                         std::string* systemError) {
-  int64_t offGridLine = 0;
-  return ReadDataFile(path, InputKind::kStrict, set, systemError, &offGridLine);
+  GridTextFault fault;
+  return ReadDataFile(path, InputKind::kStrict, nullptr, set, systemError,
+                      &fault);
 }
 
-ReadStatus ReadDataFile(const std::string& path, InputKind kind, SampleSet* set,
-                        std::string* systemError, int64_t* offGridLine,
+ReadStatus ReadDataFile(const std::string& path, InputKind kind,
+                        const ColumnChoice* columns, SampleSet* set,
+                        std::string* systemError, GridTextFault* fault,
                         ReadObserver* observer) {
-  DataFile file(set, kind);
+  DataFile file(set, kind, columns);
   ReadStatus status = file.Open(path, systemError);
   if (status != ReadStatus::kOk) return status;
   if (observer != nullptr) observer->ReadingStarts(*set, path);
@@ -148,7 +151,9 @@ ReadStatus ReadDataFile(const std::string& path, InputKind kind, SampleSet* set,
   if (status == ReadStatus::kCannotRead && errno != 0) {
     *systemError = strerror(errno);
   }
-  if (status == ReadStatus::kOffGrid) *offGridLine = file.offGridLine();
+  if (status == ReadStatus::kOffGrid || status == ReadStatus::kNoSuchColumn) {
+    *fault = file.fault();
+  }
   return status;
 }
 

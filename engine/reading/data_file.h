@@ -17,6 +17,7 @@
 #include <string>
 
 #include "engine/reading/byte_stream.h"
+#include "engine/reading/column_choice.h"
 #include "engine/reading/sample_set.h"
 
 namespace plotmere {
@@ -41,6 +42,17 @@ enum class ReadStatus {
                      ///< reads it again
   kOffGrid,          ///< grid text: a record off the grid (grid_text_reader.h)
   kDamaged,          ///< gzip: the compressed data is damaged or cut short
+  kNoSuchColumn,     ///< grid text: a chosen column missing (column_choice.h)
+};
+
+/// Where grid text went wrong, after kOffGrid or kNoSuchColumn.
+struct GridTextFault {
+  /// The line concerned, from 1: kOffGrid, the first line of a record off
+  /// its grid; kNoSuchColumn, the header's line for a name it lacks, else
+  /// the data line without the chosen field.
+  int64_t line = 0;
+  /// kNoSuchColumn: the column of the choice (0 ... 4) that is missing.
+  int column = 0;
 };
 
 /// Told by a reader when it starts and, now and then, how far it has come.
@@ -59,8 +71,11 @@ class ReadObserver : public ReadProgress {
 /// closed when the object goes (or by Read), and `set->input` cleared.
 class DataFile {
  public:
-  explicit DataFile(SampleSet* set, InputKind kind = InputKind::kStrict)
-      : set_(set), kind_(kind) {}
+  /// Grid text is read by the fields `columns` names (null, or a count of
+  /// 0: the reader finds them); the choice must outlive the object.
+  explicit DataFile(SampleSet* set, InputKind kind = InputKind::kStrict,
+                    const ColumnChoice* columns = nullptr)
+      : set_(set), kind_(kind), columns_(columns) {}
   ~DataFile() { Close(); }
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
@@ -92,25 +107,26 @@ class DataFile {
 
   /// Reads the file, `blockSize` bytes at a time (0: kReadBlockSize), telling
   /// `progress` (when not null) how far it has come; then closes it. Strict:
-  /// ReadSamples. Grid text: ReadGridText with at most `capacity` records
+  /// ReadSamples. Grid text: ReadGridText, by the chosen columns, with at
+  /// most `capacity` records
   /// (1 ... kSampleCapacity; the strict reader always reads up to
   /// kSampleCapacity). REQUIRES: Open or Adopt returned kOk.
   ReadStatus Read(size_t blockSize = 0, ReadProgress* progress = nullptr,
                   int32_t capacity = kSampleCapacity);
 
-  /// After Read returned kOffGrid: the first line (1-based) of a record off
-  /// its grid.
-  int64_t offGridLine() const { return offGridLine_; }
+  /// After Read returned kOffGrid or kNoSuchColumn: where.
+  const GridTextFault& fault() const { return fault_; }
 
   void Close();
 
  private:
   SampleSet* set_;
   InputKind kind_;
+  const ColumnChoice* columns_;
   std::unique_ptr<ByteStream> input_;
   bool plainFile_ = false;
   bool compressed_ = false;
-  int64_t offGridLine_ = 0;
+  GridTextFault fault_;
 };
 
 /// The bytes the readers would read from the data file `path`, where known
@@ -118,12 +134,14 @@ class DataFile {
 /// file and a file that cannot be examined (the reader then finds out why).
 int64_t DataBytes(const std::string& path);
 
-/// Opens, reads and closes the data file `path` into `set` as `kind`
-/// (DataFile), telling `observer` (when not null) when the reading starts
-/// and ends and how far it has come. On failure sets *systemError to the
-/// system's words where it gave some, and for kOffGrid *offGridLine.
-ReadStatus ReadDataFile(const std::string& path, InputKind kind, SampleSet* set,
-                        std::string* systemError, int64_t* offGridLine,
+/// Opens, reads and closes the data file `path` into `set` as `kind`, grid
+/// text by the fields `columns` names (DataFile), telling `observer` (when
+/// not null) when the reading starts and ends and how far it has come. On
+/// failure sets *systemError to the system's words where it gave some, and
+/// for kOffGrid and kNoSuchColumn *fault.
+ReadStatus ReadDataFile(const std::string& path, InputKind kind,
+                        const ColumnChoice* columns, SampleSet* set,
+                        std::string* systemError, GridTextFault* fault,
                         ReadObserver* observer = nullptr);
 
 /// ReadDataFile of a strict data file.

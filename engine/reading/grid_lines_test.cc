@@ -168,6 +168,7 @@ TEST(FindGridLines, MostLines) {
 
 std::vector<double> Steps(double first, double step, int count) {
   std::vector<double> values;
+  values.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) values.push_back(first + step * i);
   return values;
 }

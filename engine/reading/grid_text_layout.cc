@@ -27,15 +27,31 @@ bool HasLetter(std::string_view text) {
   return std::any_of(text.begin(), text.end(), IsLetter);
 }
 
-namespace {
-
-bool EqualsLowerCase(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (Lower(text[i]) != lower[i]) return false;
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
   }
   return true;
 }
+
+std::string_view HeaderName(std::string_view field) {
+  if (field.size() >= 2 && (field.front() == '"' || field.front() == '\'') &&
+      field.back() == field.front()) {
+    return TrimBlanks(field.substr(1, field.size() - 2));
+  }
+  return field;
+}
+
+int FindHeaderColumn(const std::vector<std::string_view>& header,
+                     std::string_view name) {
+  for (size_t i = 0; i < header.size(); ++i) {
+    if (SameName(HeaderName(header[i]), name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+namespace {
 
 // A cursor over one field of a line, not NUL-terminated: what ReadDecimal
 // needs of a cursor (decimal.h).
@@ -68,7 +84,7 @@ bool ParseGridNumber(std::string_view text, bool decimalComma, double* value) {
   const bool negative = text[0] == '-';
   std::string_view rest = text;
   if (text[0] == '-' || text[0] == '+') rest.remove_prefix(1);
-  if (EqualsLowerCase(rest, "nan")) {
+  if (SameName(rest, "nan")) {
     *value = std::numeric_limits<double>::quiet_NaN();
     return true;
   }
@@ -114,17 +130,8 @@ void SplitFields(std::string_view line, Separator separator,
 }
 
 bool DetectLayout(std::string_view line, TextLayout* layout) {
-  static const struct {
-    Separator separator;
-    bool decimalComma;
-  } kCandidates[] = {
-      {Separator::kSemicolon, true},
-      {Separator::kComma, false},
-      {Separator::kBlanks, false},
-      {Separator::kBlanks, true},
-  };
   std::vector<std::string_view> fields;
-  for (const auto& candidate : kCandidates) {
+  for (const FieldReading& candidate : kFieldReadings) {
     SplitFields(line, candidate.separator, &fields);
     if (fields.size() < 3) continue;
     const size_t numbers = fields.size() == 5 ? 5 : 3;
@@ -150,9 +157,9 @@ namespace {
 enum class Column { kOther, kX, kY, kValue, kRed, kGreen, kBlue };
 constexpr int kColumnKinds = 7;
 
-// The kind of column a header's name stands for, in any case, with quotes
-// around it or not.
-Column ColumnNamed(std::string_view name) {
+// The kind of column a header's field stands for, in any case, with quotes
+// around its name or not.
+Column ColumnNamed(std::string_view field) {
   static const struct {
     const char* name;
     Column column;
@@ -171,12 +178,9 @@ Column ColumnNamed(std::string_view name) {
       {"g", Column::kGreen},      {"green", Column::kGreen},
       {"b", Column::kBlue},       {"blue", Column::kBlue},
   };
-  if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') &&
-      name.back() == name.front()) {
-    name = TrimBlanks(name.substr(1, name.size() - 2));
-  }
+  const std::string_view name = HeaderName(field);
   for (const auto& known : kNames) {
-    if (EqualsLowerCase(name, known.name)) return known.column;
+    if (SameName(name, known.name)) return known.column;
   }
   return Column::kOther;
 }

@@ -32,6 +32,23 @@ struct TextLayout {
   bool threeChannel = false;
 };
 
+/// One way to read the fields of a line: the separator, and whether a
+/// decimal comma is read.
+struct FieldReading {
+  Separator separator;
+  bool decimalComma;
+};
+
+/// The ways a data line may be read, in the order they are tried:
+/// semicolons (decimal comma allowed), commas, blanks, blanks with decimal
+/// commas.
+inline constexpr FieldReading kFieldReadings[] = {
+    {Separator::kSemicolon, true},
+    {Separator::kComma, false},
+    {Separator::kBlanks, false},
+    {Separator::kBlanks, true},
+};
+
 /// Reads one number of grid text: an optional sign, digits with an optional
 /// fraction after a point (or a comma, with `decimalComma`), or a fraction
 /// alone, and an optional exponent; or "nan" in any case, which gives a NaN.
@@ -47,8 +64,7 @@ bool ParseGridNumber(std::string_view text, bool decimalComma, double* value);
 void SplitFields(std::string_view line, Separator separator,
                  std::vector<std::string_view>* fields);
 
-/// Finds the layout from the first data line: the first of semicolons
-/// (decimal comma allowed), commas, blanks, and blanks with decimal commas
+/// Finds the layout from the first data line: the first of kFieldReadings
 /// under which the line splits into three or more fields, x and y numbers
 /// and the rest numbers or "nan". The columns are x, y, value, or x, y,
 /// red, green, blue for five fields.
@@ -56,14 +72,26 @@ void SplitFields(std::string_view line, Separator separator,
 /// the line so) returns false.
 bool DetectLayout(std::string_view line, TextLayout* layout);
 
+/// A field of a header as a name: without the quotes (" or ') around it and
+/// the blanks inside them.
+std::string_view HeaderName(std::string_view field);
+
+/// Whether `a` and `b` are the same, ASCII letters in any case.
+bool SameName(std::string_view a, std::string_view b);
+
+/// The index of the first field of `header` (a header line split into its
+/// fields) whose HeaderName is `name` in any case, or -1.
+int FindHeaderColumn(const std::vector<std::string_view>& header,
+                     std::string_view name);
+
 /// Takes the column names of `header` (split as the data lines are), in any
-/// case and with quotes around them or not: x, lon, long, longitude, east,
-/// easting for x; y, lat, latitude, north, northing for y; red, green, blue
-/// (or r, g, b) for colours; z, value, val, alt, altitude, height,
-/// elevation, elev, depth for the value. Without a name for the value, it
-/// is the first other column (or the three other columns, in a line of
-/// five fields). A header without names for both x and y, or of another
-/// number of fields than the data, changes nothing.
+/// case and with quotes around them or not (HeaderName): x, lon, long,
+/// longitude, east, easting for x; y, lat, latitude, north, northing for y;
+/// red, green, blue (or r, g, b) for colours; z, value, val, alt, altitude,
+/// height, elevation, elev, depth for the value. Without a name for the value,
+/// it is the first other column (or the three other columns, in a line of five
+/// fields). A header without names for both x and y, or of another number of
+/// fields than the data, changes nothing.
 /// REQUIRES: `layout` from DetectLayout.
 void ApplyHeader(std::string_view header, TextLayout* layout);
 

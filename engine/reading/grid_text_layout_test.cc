@@ -194,5 +194,18 @@ TEST(ApplyHeader, NamesPickTheColumns) {
   }
 }
 
+// A column chosen by a header name, found as the layout finds the names it
+// knows.
+TEST(FindHeaderColumn, NamesInAnyCaseQuotedOrNot) {
+  const std::vector<std::string_view> header = {
+      "id", "\"X\"", "'y'", "z1", "Z1", "\" depth \""};
+  EXPECT_EQ(FindHeaderColumn(header, "x"), 1);
+  EXPECT_EQ(FindHeaderColumn(header, "Y"), 2);
+  EXPECT_EQ(FindHeaderColumn(header, "z1"), 3) << "the first of two";
+  EXPECT_EQ(FindHeaderColumn(header, "DEPTH"), 5) << "blanks in the quotes";
+  EXPECT_EQ(FindHeaderColumn(header, "z"), -1);
+  EXPECT_EQ(FindHeaderColumn({}, "x"), -1);
+}
+
 }  // namespace
 }  // namespace plotmere

@@ -23,122 +23,14 @@
 #include "engine/reading/coordinate_table.h"
 #include "engine/reading/grid_lines.h"
 #include "engine/reading/grid_text_layout.h"
+#include "engine/reading/line_reader.h"
 
 namespace plotmere {
 
 namespace {
 
-// A line this long without its end is no record of grid text; it is
-// dropped unread. The block source keeps at most this much of a block.
-constexpr size_t kMaxLineLength = kMaxKeptBytes;
 // How often the reader tells its progress, in bytes read.
 constexpr int64_t kProgressBytes = int64_t{64} * 1024;
-
-// The lines of a data file, read through the block source: a line ends at
-// LF, CR LF or a lone CR (classic Mac OS text). A UTF-8 byte-order mark at
-// the start is skipped. The next LF and the next CR are each searched for
-// once per block, not once per line, so that a file of one kind of line end
-// is not scanned over and over for the other.
-class LineReader {
- public:
-  LineReader(ByteStream& input, size_t blockSize, char* sharedBuffer)
-      : buffer_(blockSize, sharedBuffer), source_(input, buffer_) {}
-
-  /// The next line, without its line end. A line longer than
-  /// kMaxLineLength is skipped and given as empty with *tooLong set.
-  /// Returns false at the end of the data.
-  bool Next(std::string_view* line, bool* tooLong) {
-    *tooLong = false;
-    if (!started_) {
-      started_ = true;
-      source_.SkipByteOrderMark();
-    }
-    SkipLineFeedAfterCr();
-    for (;;) {
-      char* const begin = source_.cursor();
-      char* const stop = NextLineEnd();
-      if (stop < source_.end()) {
-        *line = std::string_view(begin, static_cast<size_t>(stop - begin));
-        EndLineAt(stop);
-        return true;
-      }
-      if (source_.ended()) {
-        if (begin == source_.end()) return false;
-        *line = std::string_view(begin, static_cast<size_t>(stop - begin));
-        source_.set_cursor(source_.end());
-        ++number_;
-        return true;
-      }
-      if (static_cast<size_t>(source_.end() - begin) >= kMaxLineLength) {
-        ++number_;
-        *tooLong = true;
-        *line = std::string_view();
-        atValid_ = false;
-        afterCr_ = source_.SkipPastEither('\n', '\r') == '\r';
-        return true;
-      }
-      Refill();
-    }
-  }
-
-  /// The number of the line Next gave last, from 1.
-  int64_t lineNumber() const { return number_; }
-  /// The file offset where the next line begins.
-  int64_t offset() const { return source_.OffsetOf(source_.cursor()); }
-  bool failed() const { return source_.failed(); }
-
- private:
-  // Where the next c at or after the cursor is, or the end of the data when
-  // there is none; *at keeps the answer for the lines after.
-  char* Find(char c, char** at) {
-    char* const p = source_.cursor();
-    if (!atValid_ || *at < p) {
-      void* hit = memchr(p, c, static_cast<size_t>(source_.end() - p));
-      *at = hit == nullptr ? source_.end() : static_cast<char*>(hit);
-    }
-    return *at;
-  }
-
-  char* NextLineEnd() {
-    char* const lf = Find('\n', &lf_);
-    char* const cr = Find('\r', &cr_);
-    atValid_ = true;
-    return std::min(lf, cr);
-  }
-
-  // Ends the line at the line end at `stop`: an LF, or a CR with or without
-  // an LF after it (which may come only with the next block).
-  void EndLineAt(char* stop) {
-    ++number_;
-    source_.set_cursor(stop + 1);
-    afterCr_ = *stop == '\r';
-  }
-
-  void SkipLineFeedAfterCr() {
-    if (!afterCr_) return;
-    afterCr_ = false;
-    if (source_.cursor() == source_.end()) Refill();
-    char* const p = source_.cursor();
-    if (p < source_.end() && *p == '\n') source_.set_cursor(p + 1);
-  }
-
-  // Keeps the bytes from the cursor on and reads more after them.
-  void Refill() {
-    atValid_ = false;  // the line ends found move, and new bytes come
-    source_.More();
-  }
-
-  BlockBuffer buffer_;
-  BlockSource source_;
-  // The next LF and CR at or after the cursor (the end of the data: none
-  // before it), valid while atValid_ and no refill came between.
-  char* lf_ = nullptr;
-  char* cr_ = nullptr;
-  bool atValid_ = false;
-  bool afterCr_ = false;  // the last line ended at a CR: an LF may follow
-  bool started_ = false;
-  int64_t number_ = 0;
-};
 
 // The grids that one axis allows, finest first, each with the line of every
 // coordinate number (-1 for those off the grid); or one grid that failed.
@@ -267,20 +159,35 @@ int32_t PictureSide(const GridLines& grid) {
   return std::max<int32_t>(1, static_cast<int32_t>(grid.count));
 }
 
+// Where the pixels stand: the first line and the step of each axis's grid.
+void SetGridPlacement(const GridLines& x, const GridLines& y, SampleSet* set) {
+  set->gridKnown = true;
+  set->gridOriginX = x.origin;
+  set->gridOriginY = y.origin;
+  set->gridStepX = x.step;
+  set->gridStepY = y.step;
+}
+
 }  // namespace
 
 namespace {
 
 // What the reader gathers line by line into the set: the layout (from the
-// first data line, and the header before it), the distinct coordinates of
-// each axis, the records with their coordinates' numbers, and the notes.
+// first data line, and the header before it, or from the chosen columns),
+// the distinct coordinates of each axis, the records with their
+// coordinates' numbers, and the notes.
 class LineGatherer {
  public:
-  LineGatherer(SampleSet* set, int32_t capacity)
-      : set_(set), capacity_(capacity) {}
+  /// `columns`: null or a count of 0 when the layout chooses the columns.
+  LineGatherer(SampleSet* set, int32_t capacity, const ColumnChoice* columns)
+      : set_(set),
+        capacity_(capacity),
+        columns_(columns != nullptr && columns->count > 0 ? columns : nullptr) {
+  }
 
   /// Takes line `number` (trimmed). Returns false when reading stops here:
-  /// at the capacity, or at more distinct coordinates than a grid may have.
+  /// at the capacity, at more distinct coordinates than a grid may have, or
+  /// at a chosen column that is missing (fault()).
   bool TakeLine(std::string_view line, int64_t number);
 
   /// Line `number` was too long to be read.
@@ -294,12 +201,17 @@ class LineGatherer {
 
   int32_t count() const { return count_; }
   bool tooManyCoordinates() const { return tooManyCoordinates_; }
+  /// Whether a chosen column is missing, and where (fault()).
+  bool missingColumn() const { return missingColumn_; }
+  const GridTextFault& fault() const { return fault_; }
   const CoordinateTable& xTable() const { return xTable_; }
   const CoordinateTable& yTable() const { return yTable_; }
 
  private:
+  // A line dropped; an earlier line may be dropped late (a header that a
+  // later one replaced), and is then the first.
   void Drop(DropReason why, int64_t number) {
-    if (set_->droppedLines++ == 0) {
+    if (set_->droppedLines++ == 0 || number < set_->firstDroppedLine) {
       set_->firstDroppedLine = number;
       set_->firstDropReason = why;
     }
@@ -309,6 +221,7 @@ class LineGatherer {
   // as the header (the first line, beginning with a name), or drops it.
   // Returns whether `line` is the first data line.
   bool FindLayout(std::string_view line, int64_t number) {
+    if (columns_ != nullptr) return FindChosenLayout(line, number);
     if (DetectLayout(line, &layout_)) {
       haveLayout_ = true;
       if (headerSeen_) ApplyHeader(header_, &layout_);
@@ -327,6 +240,13 @@ class LineGatherer {
            number);
     }
     return false;
+  }
+
+  bool FindChosenLayout(std::string_view line, int64_t number);
+
+  void MissColumn(int64_t number, int column) {
+    missingColumn_ = true;
+    fault_ = {number, column};
   }
 
   // The numbers of the data line `line` in x, y and v (*missing: a value is
@@ -348,16 +268,55 @@ class LineGatherer {
 
   SampleSet* set_;
   int32_t capacity_;
+  const ColumnChoice* columns_;
   CoordinateTable xTable_, yTable_;
   TextLayout layout_;
   bool haveLayout_ = false;
   std::string header_;
   bool headerSeen_ = false;
+  int64_t headerLine_ = 0;
+  bool headerNamesAny_ = false;  // the header names a chosen column
   std::vector<std::string_view> fields_;
   SampleBounds bounds_;
   int32_t count_ = 0;
   bool tooManyCoordinates_ = false;
+  bool missingColumn_ = false;
+  GridTextFault fault_;
 };
+
+// Before the first data line under chosen columns: the first line that holds
+// every chosen field as a number is the first data line; the last line
+// before it that begins with a name is the header (the ones before it are
+// dropped), until one names a chosen column. A name the header lacks, or a
+// number beyond the line's fields, stops the reading.
+bool LineGatherer::FindChosenLayout(std::string_view line, int64_t number) {
+  int column = 0;
+  const ChosenLayout chosen =
+      DetectChosenLayout(line, header_, *columns_, &layout_, &column);
+  if (chosen == ChosenLayout::kFound) {
+    haveLayout_ = true;
+    return true;
+  }
+  SplitFields(line, Separator::kBlanks, &fields_);
+  double v = 0;
+  const bool isNumber = ParseGridNumber(fields_[0], true, &v);
+  if (!isNumber && HasLetter(line) && !headerNamesAny_) {
+    if (headerSeen_) Drop(DropReason::kCoordinateNotNumber, headerLine_);
+    header_.assign(line);
+    headerSeen_ = true;
+    headerLine_ = number;
+    headerNamesAny_ = HeaderNamesAny(line, *columns_);
+  } else if (chosen == ChosenLayout::kNameNotFound) {
+    MissColumn(headerSeen_ ? headerLine_ : number, column);
+  } else if (chosen == ChosenLayout::kBeyondLine) {
+    MissColumn(number, column);
+  } else {
+    Drop(
+        isNumber ? DropReason::kTooFewFields : DropReason::kCoordinateNotNumber,
+        number);
+  }
+  return false;
+}
 
 bool LineGatherer::TakeLine(std::string_view line, int64_t number) {
   if (line.empty() || line[0] == '#') return true;
@@ -365,11 +324,11 @@ bool LineGatherer::TakeLine(std::string_view line, int64_t number) {
     set_->moreRecords = true;
     return false;
   }
-  if (!haveLayout_ && !FindLayout(line, number)) return true;
+  if (!haveLayout_ && !FindLayout(line, number)) return !missingColumn_;
   double x = 0, y = 0;
   double v[3] = {0, 0, 0};
   bool missing = false;
-  if (!ReadNumbers(line, number, &x, &y, v, &missing)) return true;
+  if (!ReadNumbers(line, number, &x, &y, v, &missing)) return !missingColumn_;
   const int32_t xId = xTable_.Id(x, number);
   const int32_t yId = yTable_.Id(y, number);
   if (xId < 0 || yId < 0) {
@@ -385,7 +344,14 @@ bool LineGatherer::ReadNumbers(std::string_view line, int64_t number, double* x,
                                double* y, double v[3], bool* missing) {
   SplitFields(line, layout_.separator, &fields_);
   const auto fieldCount = static_cast<size_t>(layout_.fieldCount);
-  if (fields_.size() != fieldCount) {
+  if (columns_ != nullptr) {
+    // The chosen fields, whatever else the line holds.
+    const int beyond = ColumnBeyond(layout_, fields_.size());
+    if (beyond >= 0) {
+      MissColumn(number, beyond);
+      return false;
+    }
+  } else if (fields_.size() != fieldCount) {
     Drop(fields_.size() < fieldCount ? DropReason::kTooFewFields
                                      : DropReason::kTooManyFields,
          number);
@@ -439,6 +405,7 @@ ReadStatus FitToGrid(SampleSet* set, int32_t count,
   const size_t gy = CoarsestGrid(*set, count, yGrids, xGrids, false);
   set->width = PictureSide(xGrids.grids[gx]);
   set->height = PictureSide(yGrids.grids[gy]);
+  SetGridPlacement(xGrids.grids[gx], yGrids.grids[gy], set);
   const std::vector<int32_t>& column = xGrids.lineOf[gx];
   const std::vector<int32_t>& row = yGrids.lineOf[gy];
   for (int32_t i = 0; i < count; ++i) {
@@ -450,11 +417,12 @@ ReadStatus FitToGrid(SampleSet* set, int32_t count,
 
 }  // namespace
 
-ReadStatus ReadGridText(SampleSet* set, int64_t* offGridLine, int32_t capacity,
+ReadStatus ReadGridText(SampleSet* set, const ColumnChoice* columns,
+                        GridTextFault* fault, int32_t capacity,
                         size_t blockSize, ReadProgress* progress) {
   LineReader reader(*set->input, blockSize, set->blockBuffer);
   // Never more than the arrays hold, when they are sized to the file.
-  LineGatherer gatherer(set, std::min(capacity, set->capacity));
+  LineGatherer gatherer(set, std::min(capacity, set->capacity), columns);
   int64_t nextReport = 0;
   std::string_view line;
   bool tooLong = false;
@@ -470,13 +438,17 @@ ReadStatus ReadGridText(SampleSet* set, int64_t* offGridLine, int32_t capacity,
     }
   }
   if (reader.failed()) return ReadStatus::kCannotRead;
+  if (gatherer.missingColumn()) {
+    *fault = gatherer.fault();
+    return ReadStatus::kNoSuchColumn;
+  }
   gatherer.Finish();
   if (gatherer.tooManyCoordinates()) {
     set->width = set->height = INT32_MAX;
     return ReadStatus::kOk;
   }
   return FitToGrid(set, gatherer.count(), gatherer.xTable(), gatherer.yTable(),
-                   offGridLine);
+                   &fault->line);
 }
 
 }  // namespace plotmere

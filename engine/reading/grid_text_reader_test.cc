@@ -33,7 +33,7 @@ GridRead ReadGrid(const std::string& text, size_t blockSize = 0) {
   DataFile file(&set, InputKind::kGridText);
   r.status = file.Open(path, &r.error);
   if (r.status == ReadStatus::kOk) r.status = file.Read(blockSize);
-  r.offGridLine = file.offGridLine();
+  r.offGridLine = file.fault().line;
   r.set = set;
   return r;
 }
@@ -350,13 +350,41 @@ TEST(ReadGridText, GridSizes) {
   EXPECT_GT(r.set.height, 4096) << "more distinct coordinates than a grid may have";
 }
 
+// Where the grid lies: the first line and step of each axis as found, for
+// a world file beside the picture.
+TEST(ReadGridText, GridPlacement) {
+  static const struct {
+    const char* text;
+    double originX, originY, stepX, stepY;
+  } kCases[] = {
+      {"440720 3751290 107\n440780 3751290 123\n"
+       "440720 3751230 115\n440780 3751230 132\n",
+       440720, 3751230, 60, 60},
+      {"-0.5 -0.5 1\n0.5 -0.5 2\n-0.5 0.5 3\n0.5 0.5 4\n", -0.5, -0.5, 1, 1},
+      {"0 10 1\n250 10 2\n500 10 3\n", 0, 10, 250, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const GridRead r = ReadGrid(c.text);
+    ASSERT_EQ(r.status, ReadStatus::kOk);
+    EXPECT_TRUE(r.set.gridKnown);
+    EXPECT_NEAR(r.set.gridOriginX, c.originX, 1e-9);
+    EXPECT_EQ(r.set.gridOriginY, c.originY);
+    EXPECT_NEAR(r.set.gridStepX, c.stepX, 1e-9);
+    EXPECT_EQ(r.set.gridStepY, c.stepY);
+  }
+  // The strict reader knows no grid, also after grid text in the same set.
+  ASSERT_TRUE(ReadGrid("0 0 1\n1 0 2\n").set.gridKnown);
+  EXPECT_FALSE(testing::ReadText("0,0,1\n").set.gridKnown);
+}
+
 TEST(ReadGridText, FileThatCannotBeOpened) {
   testing::TempDir dir;
   SampleSet& set = testing::SharedSampleArrays();
   std::string error;
-  int64_t line = 0;
-  EXPECT_EQ(ReadDataFile(dir.Path("missing.xyz"), InputKind::kGridText, &set,
-                         &error, &line),
+  GridTextFault fault;
+  EXPECT_EQ(ReadDataFile(dir.Path("missing.xyz"), InputKind::kGridText,
+                         nullptr, &set, &error, &fault),
             ReadStatus::kCannotOpen);
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(set.input, nullptr);

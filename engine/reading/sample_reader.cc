@@ -80,6 +80,7 @@ void ResetForFile(SampleSet* set, ByteStream* input) {
   set->firstDropReason = DropReason::kNone;
   set->moreRecords = false;
   set->gridTextSeen = false;
+  set->gridKnown = false;
 }
 
 void StoreBounds(const SampleBounds& bounds, int32_t count, SampleSet* set) {

@@ -21,7 +21,6 @@ using testing::ReadText;
 using testing::Record;
 using testing::ExpectRecords;
 using testing::kBlockSizes;
-using testing::SameBits;
 
 TEST(ModeChoice, CommasOfTheFirstLineDecide) {
   static const struct {

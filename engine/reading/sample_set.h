@@ -104,6 +104,17 @@ struct SampleSet {
   int32_t count = 0;
   /// True in three-channel mode. Set by the mode choice.
   bool threeChannel = false;
+  /// Where the pixels stand in the file's own coordinates, for those who
+  /// place the picture on a map. The grid text reader sets gridKnown and the
+  /// position of each axis's first grid line (the centre of pixel column 0,
+  /// row 0) and the step from one line to the next (0 on an axis of one
+  /// line). The strict reader leaves gridKnown false: its pixels are one
+  /// unit apart, column 0 at minX, row 0 at minY.
+  bool gridKnown = false;
+  double gridOriginX = 0;
+  double gridOriginY = 0;
+  double gridStepX = 0;
+  double gridStepY = 0;
 
   // What the reader saw besides the records, for the front ends' notes.
   /// Records dropped because they did not match the file's mode; each
@@ -152,7 +163,8 @@ bool AllocateSampleArrays(SampleSet* set, int32_t capacity = kSampleCapacity);
 void FreeSampleArrays(SampleSet* set);
 
 /// Resets the per-file fields before a new file: `input` = input; width,
-/// height, minX, minY, minValue and the reader's notes = 0 (false).
+/// height, minX, minY, minValue, gridKnown and the reader's notes = 0
+/// (false).
 void ResetForFile(SampleSet* set, ByteStream* input);
 
 /// The mode choice. Reads the first line of `set->input` (up to and with its

@@ -29,9 +29,13 @@ function runCli(name, bytes, args) {
                                                             env: { ...process.env, LC_ALL: 'C' } });
     const messages = r.stderr.split('\n').filter((l) => l !== '')
       .map((l) => l.replace(/^plotmere-cli: /, ''));
-    const pictures = fs.readdirSync(dir).filter((f) => f !== name);
+    const made = fs.readdirSync(dir).filter((f) => f !== name);
+    const pictures = made.filter((f) => /\.(bmp|png)$/.test(f));
+    const worlds = made.filter((f) => /\.(bpw|pgw)$/.test(f));
     const picture = pictures.length === 1 ? fs.readFileSync(path.join(dir, pictures[0])) : null;
-    return { picture, pictureName: pictures[0] || '', messages };
+    const worldFile = worlds.length === 1 ? fs.readFileSync(path.join(dir, worlds[0])) : null;
+    return { picture, pictureName: pictures[0] || '', worldFile, worldFileName: worlds[0] || '',
+             messages };
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
@@ -49,6 +53,8 @@ const optionSets = [
   ['--format', 'png'],
   ['--format', 'png', '--normalize', '--colormap', 'viridis', '--background', 'transparent'],
   ['--background', 'white', '--colormap', 'turbo'],
+  ['--range', '10:200', '-v'],
+  ['--range', 'data', '--scale', '3', '--format', 'png', '--verbose'],
 ];
 
 test('the examples give plotmere-cli\'s pictures under each option set', async () => {
@@ -86,11 +92,42 @@ test('failures and notes in plotmere-cli\'s words, no picture on a failure', asy
 
 test('options plotmere-cli refuses are refused with its words', async () => {
   const module = await modulePromise;
-  const page = plotmereConvert(module, 'grey.csv', new Uint8Array([48, 44, 48, 44, 49]),
-                               ['--colormap', 'sepia']);
-  assert.strictEqual(page.status, 2);
-  assert.strictEqual(page.messages.length, 1);
-  assert.match(page.messages[0], /sepia/);
+  const refusals = [
+    [['--colormap', 'sepia'], /sepia/],
+    [['--columns', '2,3,4'], /^--columns needs --xyz/],
+    [['--range', '5:5'], /HI must be above LO/],
+    [['-n', '--range', 'data'], /exclude each other/],
+    [['--scale', '65'], /from 1 to 64/],
+  ];
+  for (const [args, words] of refusals) {
+    const page = plotmereConvert(module, 'grey.csv', new Uint8Array([48, 44, 48, 44, 49]), args);
+    assert.strictEqual(page.status, 2, args.join(' '));
+    assert.strictEqual(page.messages.length, 1, args.join(' '));
+    assert.match(page.messages[0], words);
+  }
+});
+
+test('chosen columns, value ranges and world files as plotmere-cli has them', async () => {
+  const points = 'id x y z extra\nP1 440720 3751290 107 0\nP2 440780 3751290 123 0\n' +
+                 'P3 440720 3751230 115 0\nP4 440780 3751230 132 0\n';
+  const cases = [
+    { args: ['--xyz', '--columns', '2,3,4', '--range', 'data', '-v', '--world-file'], picture: true },
+    { args: ['--xyz', '--columns', 'x,y,z', '--scale', '2', '-f', 'png', '--world-file'],
+      picture: true },
+    { args: ['--xyz', '--columns', 'x,y,z9'], picture: false },
+  ];
+  for (const c of cases) {
+    const what = c.args.join(' ');
+    const { page, cli: ref } = await both('points.txt', Buffer.from(points), c.args);
+    assert.strictEqual(page.status, c.picture ? 1 : 0, what);
+    assert.deepStrictEqual(page.messages, ref.messages, what);
+    assert.strictEqual(page.pictureName, ref.pictureName, what);
+    assert.strictEqual(page.worldFileName, ref.worldFileName, what);
+    if (!c.picture) continue;
+    assert.ok(Buffer.from(page.picture).equals(ref.picture), `${what}: picture bytes differ`);
+    assert.ok(ref.worldFile && Buffer.from(page.worldFile).equals(ref.worldFile),
+              `${what}: world files differ`);
+  }
 });
 
 test('the reading is told as it goes, and memory follows the file', async () => {
