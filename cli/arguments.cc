@@ -282,8 +282,9 @@ class Parser {
     return Request::kConvert;
   }
 
-  // Standard input ("-") is read once, so it is named once; its picture
-  // goes to standard output, where a terminal would show it as garbage.
+  // Standard input ("-") is read once, so it is named once and never read
+  // again for a batch range; its picture goes to standard output, where a
+  // terminal would show it as garbage and no world file can stand beside it.
   bool CheckStandardInput() {
     const auto n = std::count(arguments_->files.begin(),
                               arguments_->files.end(), kStandardStreamName);
@@ -291,7 +292,19 @@ class Parser {
       Fail(_("standard input ('-') can be read only once"));
       return false;
     }
-    if (n == 1 && options_.outputFolder.empty() && StandardOutputIsTerminal()) {
+    if (n == 1 && options_.range.kind == RangeKind::kBatch) {
+      Fail(Format(_("standard input ('-') and %s batch exclude each other: "
+                    "a batch range reads every file twice"),
+                  rangeOption_.c_str()));
+      return false;
+    }
+    const bool toOutput = n == 1 && options_.outputFolder.empty();
+    if (toOutput && options_.worldFile) {
+      Fail(_("--world-file with standard input ('-') needs -o: its picture "
+             "goes to standard output, with no place beside it"));
+      return false;
+    }
+    if (toOutput && StandardOutputIsTerminal()) {
       Fail(_("the picture of standard input would go to the terminal: "
              "redirect standard output, or use -o"));
       return false;

@@ -114,6 +114,29 @@ run - grey.csv -
 check "- twice: a usage error" test "$status" -eq 2
 check "- twice: told" grep -qF "standard input ('-') can be read only once" err.txt
 
+# Nor read again for a batch range, which reads every file twice; a fixed
+# range or each file's own range reads it once, like the file.
+cat grey.csv | "$cli" --range batch grey.csv - > batch.out 2> err.txt
+check "- with --range batch: a usage error" test $? -eq 2
+check "- with --range batch: told" \
+  grep -qF "standard input ('-') and --range batch exclude each other" err.txt
+check "- with --range batch: no picture" test ! -s batch.out
+for range in data 10:200; do
+  run -y --range "$range" grey.csv
+  mv grey.csv.bmp ranged.bmp
+  "$cli" --range "$range" - < grey.csv > ranged.out 2> err.txt
+  check "- with --range $range: the file's picture" cmp -s ranged.out ranged.bmp
+done
+
+# A world file needs the folder of -o: standard output has no side.
+run --world-file - < grey.csv
+check "--world-file -: a usage error" test "$status" -eq 2
+check "--world-file -: told" grep -qF "needs -o" err.txt
+mkdir placed
+"$cli" --xyz --world-file -f png -o placed - < grid.xyz 2> err.txt
+check "--world-file -o placed -: the picture" test -s placed/stdin.png
+check "--world-file -o placed -: the world file" test -s placed/stdin.pgw
+
 # -v names standard input as the other notes do.
 "$cli" -v - < grey.csv > verbose.out 2> err.txt
 check "-v -: standard input named" grep -qF "standard input: 200 x 200 pixels" err.txt
