@@ -10,8 +10,9 @@
 namespace plotmere {
 namespace bench {
 
-/// Reads set->file to its end (or the capacity) and sets the same fields
-/// as ReadSamples. Returns the number of records.
+/// Reads the plain file that a DataFile opened into `set` (set->input) to
+/// its end (or the capacity) and sets the same fields as ReadSamples.
+/// Returns the number of records; 0 when the input is no plain file.
 int32_t ScanfReadSamples(SampleSet* set);
 
 }  // namespace bench

@@ -4,6 +4,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "engine/picture/raster_image.h"
 #include "engine/reading/grid_text_layout.h"  // ParseGridNumber
 #include "platform/file_system.h"
+#include "platform/terminal.h"
 
 namespace plotmere {
 namespace cli {
@@ -273,10 +275,41 @@ class Parser {
       return Request::kUsageError;
     }
     if (arguments_->files.empty()) return Fail(_("no data file given"));
+    if (!CheckStandardInput()) return Request::kUsageError;
     arguments_->overwrite = yes_        ? Overwrite::kYes
                             : noClobber_ ? Overwrite::kNo
                                          : Overwrite::kAsk;
     return Request::kConvert;
+  }
+
+  // Standard input ("-") is read once, so it is named once and never read
+  // again for a batch range; its picture goes to standard output, where a
+  // terminal would show it as garbage and no world file can stand beside it.
+  bool CheckStandardInput() {
+    const auto n = std::count(arguments_->files.begin(),
+                              arguments_->files.end(), kStandardStreamName);
+    if (n > 1) {
+      Fail(_("standard input ('-') can be read only once"));
+      return false;
+    }
+    if (n == 1 && options_.range.kind == RangeKind::kBatch) {
+      Fail(Format(_("standard input ('-') and %s batch exclude each other: "
+                    "a batch range reads every file twice"),
+                  rangeOption_.c_str()));
+      return false;
+    }
+    const bool toOutput = n == 1 && options_.outputFolder.empty();
+    if (toOutput && options_.worldFile) {
+      Fail(_("--world-file with standard input ('-') needs -o: its picture "
+             "goes to standard output, with no place beside it"));
+      return false;
+    }
+    if (toOutput && StandardOutputIsTerminal()) {
+      Fail(_("the picture of standard input would go to the terminal: "
+             "redirect standard output, or use -o"));
+      return false;
+    }
+    return true;
   }
 
   Arguments* arguments_;
@@ -323,6 +356,12 @@ const char* UsageText() {
            "the\n"
            "colours of a colour map) or x,y,red,green,blue (colours), x and y\n"
            "integers, values decimal numbers.\n"
+           "\n"
+           "A FILE of - is standard input; its picture goes to standard output "
+           "(or to\n"
+           "stdin.bmp in the folder of -o). A gzip-compressed FILE is read "
+           "as its\n"
+           "text, and its picture keeps its whole name (f.csv.gz.bmp).\n"
            "\n"
            "Options:\n"
            "  -n, --normalize        scale each grey file's value range onto 0 "

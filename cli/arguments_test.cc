@@ -222,6 +222,16 @@ TEST(ParseArguments, UsageErrorsSayWhatIsWrong) {
        "--scale '-2': the scale is a whole number from 1 to 64"},
       {{"--scale", "", "a.csv"},
        "--scale '': the scale is a whole number from 1 to 64"},
+      {{"-", "a.csv", "-"}, "standard input ('-') can be read only once"},
+      {{"--range", "batch", "a.csv", "-"},
+       "standard input ('-') and --range batch exclude each other: a batch "
+       "range reads every file twice"},
+      {{"-", "--range=batch"},
+       "standard input ('-') and --range batch exclude each other: a batch "
+       "range reads every file twice"},
+      {{"--world-file", "-"},
+       "--world-file with standard input ('-') needs -o: its picture goes to "
+       "standard output, with no place beside it"},
   };
   for (const auto& c : kCases) {
     const Parsed parsed = Parse(c.args);

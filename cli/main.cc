@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -69,7 +70,10 @@ bool ReadYes() {
 // The batch's failures on standard error, its question on the terminal.
 class TerminalPrompter : public Prompter {
  public:
-  explicit TerminalPrompter(Overwrite overwrite) : overwrite_(overwrite) {}
+  /// `dataOnInput`: standard input carries a data file ("-"), and is no
+  /// place for answers.
+  TerminalPrompter(Overwrite overwrite, bool dataOnInput)
+      : overwrite_(overwrite), dataOnInput_(dataOnInput) {}
 
   void ShowFailure(const Failure& failure) override {
     Note(FailureLine(failure));
@@ -84,6 +88,12 @@ class TerminalPrompter : public Prompter {
         return false;
       case Overwrite::kAsk:
         break;
+    }
+    if (dataOnInput_) {
+      Note(Format(_("%s exists; kept: standard input carries data, not an "
+                    "answer (use -y to replace it)"),
+                  pictureName.c_str()));
+      return false;
     }
     if (!StandardInputIsTerminal()) {
       Note(Format(_("%s exists; kept: standard input is no terminal to ask "
@@ -101,6 +111,7 @@ class TerminalPrompter : public Prompter {
 
  private:
   Overwrite overwrite_;
+  bool dataOnInput_;
 };
 
 // The front end's own notes on what the batch did.
@@ -118,7 +129,7 @@ class CliListener : public BatchListener {
     ++index_;
     if (showProgress_) {
       fprintf(stderr, "%s: [%zu/%zu] %s\n", kProgram, index_, total_,
-              path.c_str());
+              DataFileName(path).c_str());
     }
   }
 
@@ -160,9 +171,13 @@ int Run(int argc, char** argv) {
       break;
   }
 
+  const bool standardInput =
+      std::find(arguments.files.begin(), arguments.files.end(),
+                kStandardStreamName) != arguments.files.end();
+  if (standardInput) UseStandardStreamsForData();
   // An interrupted write (a signal, Ctrl+C) leaves no half picture behind.
   RemoveTemporaryFilesOnSignals();
-  TerminalPrompter prompter(arguments.overwrite);
+  TerminalPrompter prompter(arguments.overwrite, standardInput);
   CliListener listener(arguments.files.size(), arguments.options,
                        arguments.verbose);
   const bool completed = ConvertFiles(arguments.files, arguments.options,

@@ -7,6 +7,10 @@
 namespace plotmere {
 namespace cli {
 
+std::string DataFileName(const std::string& path) {
+  return path == kStandardStreamName ? _("standard input") : path;
+}
+
 std::string Format(const char* format, ...) {
   va_list args;
   va_start(args, format);

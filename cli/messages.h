@@ -32,8 +32,13 @@ const char* Tr(const char* english);
 const char* TrPlural(const char* singular, const char* plural, uint64_t n);
 
 /// The line that tells of `failure`, without the program's name in front:
-/// "run1.csv: cannot open the file: No such file or directory".
+/// "run1.csv: cannot open the file: No such file or directory". The data
+/// file "-" is named "standard input", the picture "-" "standard output".
 std::string FailureLine(const Failure& failure);
+
+/// How the notes name the data file `path`: as it is, or "standard input"
+/// for "-", in the user's language.
+std::string DataFileName(const std::string& path);
 
 /// The question before an existing picture is replaced, without the
 /// answers: "run1.csv.bmp exists. Replace it?".

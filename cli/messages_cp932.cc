@@ -17,11 +17,29 @@ const char* TrPlural(const char* singular, const char* plural, uint64_t n) {
   return n == 1 ? singular : plural;
 }
 
+namespace {
+
+// 標準入力, 標準出力: standard input and output.
+constexpr char kStandardInput[] = "\x95\x57\x8F\x80\x93\xFC\x97\xCD";
+constexpr char kStandardOutput[] = "\x95\x57\x8F\x80\x8F\x6F\x97\xCD";
+// 圧縮データが壊れています: the compressed data is damaged.
+constexpr char kDamagedCause[] =
+    "\x88\xB3\x8F\x6B\x83\x66\x81\x5B\x83\x5E\x82\xAA\x89\xF3\x82\xEA"
+    "\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+
+}  // namespace
+
 std::string FailureLine(const Failure& failure) {
-  std::string line = japanese::FailureText(failure);
+  Failure shown = failure;
+  const bool writing = failure.reason == FailureReason::kCannotWrite;
+  if (failure.path == kStandardStreamName) {
+    shown.path = writing ? kStandardOutput : kStandardInput;
+  }
+  std::string line = japanese::FailureText(shown);
   // The window's texts name the file only when a picture cannot be written.
-  if (failure.reason != FailureReason::kCannotWrite && !failure.path.empty()) {
-    line = failure.path + ": " + line;
+  if (!writing && !shown.path.empty()) line = shown.path + ": " + line;
+  if (failure.reason == FailureReason::kDamaged) {
+    line += std::string(" (") + kDamagedCause + ")";
   }
   if (!failure.systemError.empty()) line += " (" + failure.systemError + ")";
   return line;

@@ -61,7 +61,12 @@ const char* TrPlural(const char* singular, const char* plural, uint64_t n) {
 }
 
 std::string FailureLine(const Failure& failure) {
-  const char* path = failure.path.c_str();
+  const std::string shown =
+      failure.reason == FailureReason::kCannotWrite &&
+              failure.path == kStandardStreamName
+          ? std::string(_("standard output"))
+          : DataFileName(failure.path);
+  const char* path = shown.c_str();
   const char* why = failure.systemError.c_str();
   const bool hasWhy = !failure.systemError.empty();
   switch (failure.reason) {
@@ -71,6 +76,10 @@ std::string FailureLine(const Failure& failure) {
     case FailureReason::kCannotRead:
       return hasWhy ? Format(_("%s: cannot read the file: %s"), path, why)
                     : Format(_("%s: cannot read the file"), path);
+    case FailureReason::kDamaged:
+      return Format(_("%s: cannot read the file: the compressed data is "
+                      "damaged"),
+                    path);
     case FailureReason::kCannotReadTwice:
       return Format(_("%s: cannot read the file twice, as the choice of its "
                       "mode needs (a pipe or a terminal?)"),

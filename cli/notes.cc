@@ -39,6 +39,7 @@ std::vector<std::string> ReadNotes(const std::string& path,
                                    const SampleSet& set,
                                    const ConvertOptions& options) {
   std::vector<std::string> notes;
+  const std::string name = DataFileName(path);
   if (set.droppedLines > 0) {
     const auto n = static_cast<unsigned long long>(set.droppedLines);
     notes.push_back(
@@ -47,7 +48,7 @@ std::vector<std::string> ReadNotes(const std::string& path,
                         "%s:%lld: %llu lines without a valid record skipped "
                         "(the first here: %s)",
                         n),
-               path.c_str(), static_cast<long long>(set.firstDroppedLine), n,
+               name.c_str(), static_cast<long long>(set.firstDroppedLine), n,
                DropReasonText(set.firstDropReason)));
   }
   // A file without records still gets its picture of one black pixel,
@@ -57,25 +58,25 @@ std::vector<std::string> ReadNotes(const std::string& path,
         options.input == InputKind::kStrict && set.gridTextSeen
             ? Format(_("%s: no records read; the lines look like grid "
                        "text (try --xyz)"),
-                     path.c_str())
-            : Format(_("%s: no records read"), path.c_str()));
+                     name.c_str())
+            : Format(_("%s: no records read"), name.c_str()));
   }
   if (set.moreRecords) {
     notes.push_back(
         Format(_("%s: more than %d records; only the first %d were read"),
-               path.c_str(), kSampleCapacity, kSampleCapacity));
+               name.c_str(), kSampleCapacity, kSampleCapacity));
   }
   if (set.threeChannel && options.colourMap != ColourMap::kGrey) {
     notes.push_back(
         Format(_("%s: three channels keep their own colours; the colour "
                  "map is for single values"),
-               path.c_str()));
+               name.c_str()));
   }
   if (set.threeChannel && options.range.kind != RangeKind::kFile) {
     notes.push_back(
         Format(_("%s: three channels keep their own colours; --range is "
                  "for single values"),
-               path.c_str()));
+               name.c_str()));
   }
   return notes;
 }
@@ -86,7 +87,7 @@ std::string MappedNote(const std::string& path, const SampleSet& set,
   std::string line =
       Format(TrPlural("%s: %d x %d pixels, %llu record read",
                       "%s: %d x %d pixels, %llu records read", n),
-             path.c_str(), width, height, n);
+             DataFileName(path).c_str(), width, height, n);
   const ValueBounds bounds = FindValueBounds(set);
   if (set.threeChannel) {
     line += _("; three channels, each clipped to 0 ... 255");

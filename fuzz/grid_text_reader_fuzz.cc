@@ -83,13 +83,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plotmere::DataFile dataFile(&set, plotmere::InputKind::kGridText);
   plotmere::ReadStatus status = dataFile.Adopt(file);
   if (status != plotmere::ReadStatus::kOk) Fail("the file was not taken");
+  const bool compressed = dataFile.compressed();
   status = dataFile.Read(BlockSizeFor(data, size), nullptr, capacity);
   const int64_t line = dataFile.fault().line;
+  // Input with the gzip signature is decompressed; damage is its own way to
+  // fail.
+  if (compressed && status == plotmere::ReadStatus::kDamaged) return 0;
   if (status == plotmere::ReadStatus::kOffGrid) {
-    // A line ends at LF, CR LF or a lone CR: at most one line per LF or CR.
+    // A line ends at LF, CR LF or a lone CR: at most one line per LF or CR
+    // (of the decompressed text, which the harness does not see, at least
+    // the first).
     const int64_t lines = std::count(data, data + size, '\n') +
                           std::count(data, data + size, '\r') + 1;
-    if (line < 1 || line > lines) Fail("off the grid on no line of the input");
+    if (line < 1 || (line > lines && !compressed)) {
+      Fail("off the grid on no line of the input");
+    }
     return 0;
   }
   if (status != plotmere::ReadStatus::kOk) Fail("the reader failed");

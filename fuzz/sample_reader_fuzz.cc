@@ -84,12 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SampleSet& set = Samples();
   const int32_t maxValueBefore = set.maxValue;
   plotmere::DataFile dataFile(&set);
-  const bool ok = dataFile.Adopt(file) == plotmere::ReadStatus::kOk &&
-                  dataFile.Read(blockSize) == plotmere::ReadStatus::kOk;
-  if (!ok) Fail("the mode choice or the reader failed", blockSize);
+  plotmere::ReadStatus status = dataFile.Adopt(file);
+  const bool compressed = dataFile.compressed();
+  if (status == plotmere::ReadStatus::kOk) status = dataFile.Read(blockSize);
+  // Input with the gzip signature is decompressed: damage is its one way to
+  // fail, and the reference, which reads the bytes as they are, has
+  // nothing to say of it.
+  if (compressed && status == plotmere::ReadStatus::kDamaged) return 0;
+  if (status != plotmere::ReadStatus::kOk) {
+    Fail("the mode choice or the reader failed", blockSize);
+  }
 
   std::string problem = CheckInvariants(set, maxValueBefore);
-  if (problem.empty()) {
+  if (problem.empty() && !compressed) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     problem = plotmere::testing::DifferenceFromReference(
         set, plotmere::testing::ReferenceRead(text));

@@ -10,8 +10,19 @@ namespace plotmere {
 /// pipe (the C runtime's _isatty says yes for NUL, a character device).
 bool StandardInputIsTerminal();
 
+/// The same for standard output.
+bool StandardOutputIsTerminal();
+
 /// The same for standard error.
 bool StandardErrorIsTerminal();
+
+/// Makes standard input and output carry data as it is, for a data file
+/// read from standard input and its picture written to standard output:
+/// on Windows both in binary mode (no CR LF made of LF, no end at Ctrl-Z);
+/// on POSIX SIGPIPE ignored, so that a write to a pipe whose reader went
+/// away fails (EPIPE) and is told like any failed write instead of ending
+/// the program. Call it before RemoveTemporaryFilesOnSignals.
+void UseStandardStreamsForData();
 
 }  // namespace plotmere
 

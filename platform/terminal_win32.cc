@@ -2,6 +2,9 @@
 // a character device too, so the C runtime's _isatty takes it for one.
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
 #include <windows.h>
 
 #include "platform/terminal.h"
@@ -20,6 +23,14 @@ bool IsConsole(DWORD standardHandle) {
 
 bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 
+bool StandardOutputIsTerminal() { return IsConsole(STD_OUTPUT_HANDLE); }
+
 bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
+
+void UseStandardStreamsForData() {
+  // Windows has no SIGPIPE: a write to a closed pipe fails by itself.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
 
 }  // namespace plotmere

@@ -36,6 +36,7 @@ std::string FailureText(const Failure& failure) {
     case FailureReason::kCannotOpen:
     case FailureReason::kCannotRead:
     case FailureReason::kCannotReadTwice:
+    case FailureReason::kDamaged:
     case FailureReason::kNoSuchColumn:  // chosen columns: plotmere-cli only
       return kCannotOpen;
     case FailureReason::kTooLarge:

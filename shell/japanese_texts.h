@@ -32,8 +32,8 @@ extern const char kOffGridPrefix[];
 ///  行目)。処理を中断します。 (after the line number)
 extern const char kOffGridSuffix[];
 
-/// The text of the message box for `failure`: kCannotOpen, kCannotRead and
-/// kCannotReadTwice all read "cannot open the file"; kCannotWrite names the
+/// The text of the message box for `failure`: kCannotOpen, kCannotRead,
+/// kCannotReadTwice and kDamaged all read "cannot open the file"; kCannotWrite names the
 /// picture; kOffGrid gives the line. The system's words are not part of it.
 std::string FailureText(const Failure& failure);
 

@@ -47,6 +47,8 @@ if [ -d "$locales/ja_JP.UTF-8" ] && [ -d "$locales/de_DE.UTF-8" ]; then
   check "Japanese: the help" grep -q '^使い方: plotmere-cli' out.txt
   in_locale ja_JP.UTF-8 "$cli" --bogus </dev/null >out.txt 2>err.txt
   check "Japanese: a usage error" grep -q "不明なオプション '--bogus'" err.txt
+  in_locale ja_JP.UTF-8 "$cli" --range batch - </dev/null >out.txt 2>err.txt
+  check "Japanese: standard input and a batch range" grep -q "標準入力 ('-') と --range batch は同時に使えません" err.txt
   in_locale de_DE.UTF-8 "$cli" missing.csv </dev/null >out.txt 2>err.txt
   check "German has no catalogue: English" grep -q 'cannot open the file' err.txt
   # A decimal comma locale changes no byte: every notation, extreme

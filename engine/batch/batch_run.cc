@@ -3,10 +3,8 @@
 
 #include <stdio.h>
 
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <system_error>
 
 #include "engine/batch/file_saving.h"
 #include "engine/batch/page_preparer.h"
@@ -152,6 +150,8 @@ FailureReason ReasonOf(ReadStatus status) {
       return FailureReason::kCannotReadTwice;
     case ReadStatus::kOffGrid:
       return FailureReason::kOffGrid;
+    case ReadStatus::kDamaged:
+      return FailureReason::kDamaged;
     case ReadStatus::kNoSuchColumn:
       return FailureReason::kNoSuchColumn;
     case ReadStatus::kOk:
@@ -182,6 +182,10 @@ std::string PictureNameFor(const std::string& path) { return path + ".bmp"; }
 
 std::string PictureNameFor(const std::string& path, const ConvertOptions& options,
                            FileSystem& fileSystem) {
+  // Standard input's picture goes to standard output, or into the folder
+  // as "stdin".
+  const bool standardInput = path == kStandardStreamName;
+  if (standardInput && options.outputFolder.empty()) return kStandardStreamName;
   std::string name;
   if (options.outputFolder.empty()) {
     name = path;
@@ -192,7 +196,11 @@ std::string PictureNameFor(const std::string& path, const ConvertOptions& option
     if (fileSystem.FileNameOffset(name + "x") != name.size()) {
       name += fileSystem.PathSeparator();
     }
-    name.append(path, fileSystem.FileNameOffset(path), std::string::npos);
+    if (standardInput) {
+      name += "stdin";
+    } else {
+      name.append(path, fileSystem.FileNameOffset(path), std::string::npos);
+    }
   }
   return name + PictureExtension(options.format);
 }
@@ -304,12 +312,8 @@ bool WithFileRead(const std::string& path, const ConvertOptions& options,
     }
     return then();
   } catch (const std::bad_alloc&) {
-    // DataFile has closed the data file on the way out; nothing else
-    // leaves one open in the set, but a file left open would stay so.
-    if (set->file != nullptr) {
-      fclose(set->file);
-      set->file = nullptr;
-    }
+    // DataFile has closed the data file on the way out, and nothing else
+    // leaves one open in the set.
     preparer->EndFile();
   }
   failure.reason = FailureReason::kNoMemory;
@@ -319,21 +323,13 @@ bool WithFileRead(const std::string& path, const ConvertOptions& options,
   return false;
 }
 
-// The size of the file `path` in bytes, or -1 when it cannot be had (the
-// reader then finds out why).
-int64_t FileBytes(const std::string& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  return error ? -1 : static_cast<int64_t>(size);
-}
-
 // Makes `arrays` ready for the file `path`: with ArraySizing::kPerFile
 // allocated anew for it, else as they are. On failure shows it and returns
 // false.
 bool ArraysFor(const std::string& path, const ConvertOptions& options,
                Prompter& prompter, SampleArrays* arrays) {
   if (options.arraySizing != ArraySizing::kPerFile ||
-      arrays->Allocate(RecordsBound(FileBytes(path)))) {
+      arrays->Allocate(RecordsBound(DataBytes(path)))) {
     return true;
   }
   prompter.ShowFailure({FailureReason::kNoMemory, "", ""});

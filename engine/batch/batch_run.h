@@ -1,7 +1,10 @@
 // The batch: every data file of a list in turn becomes a picture beside it,
 // named after it with ".bmp" added (run1.csv gives run1.csv.bmp), or ".png"
 // for a PNG picture; or, when the options name an output folder, in that
-// folder under the data file's name with the same ending.
+// folder under the data file's name with the same ending. The data file "-"
+// is standard input (data_file.h), whose picture goes to standard output,
+// written straight into it (a pipe cannot take a file moved into place), or
+// into the output folder as stdin.bmp (stdin.png).
 //
 // ConvertFiles is the one way in for every front end. It takes the paths,
 // the options of the run and the services it needs as arguments: the file
@@ -111,6 +114,7 @@ enum class FailureReason {
   kNoMemory,         ///< no memory for the sample arrays or the picture
   kCannotWrite,      ///< the picture could not be written; the batch goes on
   kOffGrid,          ///< grid text: a record lies off the grid (at `line`)
+  kDamaged,          ///< gzip: the compressed data is damaged or cut short
   kNoSuchColumn,     ///< grid text: the chosen `column` is not in the header
                      ///< or not on the data line `line`
 };
@@ -220,6 +224,9 @@ std::string PictureNameFor(const std::string& path);
 /// output folder that folder and the data file's own name (what follows its
 /// last separator, as `fileSystem` finds it), followed by ".bmp" or ".png".
 /// A separator is put between folder and name unless the folder ends in one.
+/// Standard input (kStandardStreamName) has "stdin" for its own name in a
+/// folder; without one its picture goes to standard output, whose name is
+/// kStandardStreamName again.
 std::string PictureNameFor(const std::string& path, const ConvertOptions& options,
                            FileSystem& fileSystem);
 

@@ -111,6 +111,12 @@ TEST_F(BatchRunTest, PictureNameFollowsFormatAndFolder) {
       {"data\\run1.csv", kPng, "out/",
        sep == '\\' ? "out/run1.csv.png" : "out/data\\run1.csv.png",
        "a backslash separates only where the system says so"},
+      {"-", kBmp, "", "-", "standard input's to standard output"},
+      {"-", kPng, "", "-", "standard input's PNG to standard output"},
+      {"-", kPng, "out", "out" + s + "stdin.png", "standard input's in a folder"},
+      {"data/-", kBmp, "", "data/-.bmp", "a file named -"},
+      {"-.gz", kBmp, "out/", "out/-.gz.bmp", "a file named -.gz"},
+      {"dem.xyz.gz", kBmp, "", "dem.xyz.gz.bmp", "a gzip file's whole name"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);

@@ -1,12 +1,50 @@
 // Saving a file of the batch through a temporary file beside its name.
 #include "engine/batch/file_saving.h"
 
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
 #include <memory>
 #include <utility>
+
+#include "engine/reading/data_file.h"
 
 namespace plotmere {
 
 namespace {
+
+// Standard output as a file. A pipe takes its bytes once and in order: the
+// content is written straight into it, with nothing to move into place or
+// remove, and a reader that went away (EPIPE) or a full disk is a failed
+// write like any other.
+class StandardOutputFile final : public WritableFile {
+ public:
+  const std::string& name() const override { return name_; }
+  bool Append(const void* data, size_t size, std::string* error) override {
+    if (fwrite(data, 1, size, stdout) == size) return true;
+    *error = strerror(errno);
+    return false;
+  }
+  bool SyncAndClose(std::string* error) override {
+    if (fflush(stdout) == 0 && ferror(stdout) == 0) return true;
+    *error = strerror(errno);
+    return false;
+  }
+
+ private:
+  std::string name_ = kStandardStreamName;
+};
+
+// Writes `content` straight into standard output.
+SaveResult SaveToStandardOutput(FileContent& content, std::string* error) {
+  if (!content.Prepare()) return SaveResult::kNoMemory;
+  StandardOutputFile out;
+  const SaveResult written = content.Write(&out, error);
+  if (written != SaveResult::kSaved) return written;
+  return out.SyncAndClose(error) ? SaveResult::kSaved
+                                 : SaveResult::kWriteFailed;
+}
 
 // The temporary file of a file being written: removed when it is not moved
 // over its name after all, also when an exception (no memory) passes
@@ -65,6 +103,7 @@ SaveResult MoveIntoPlace(const std::string& from, const std::string& name,
 SaveResult SaveFile(FileContent& content, const std::string& name,
                     Replacing replacing, FileSystem& fileSystem,
                     Prompter& prompter, std::string* error) {
+  if (name == kStandardStreamName) return SaveToStandardOutput(content, error);
   // What the write needs is had before the file exists.
   if (!content.Prepare()) return SaveResult::kNoMemory;
   std::string nameRoom;
@@ -100,7 +139,7 @@ bool SaveAsked(FileContent& content, const std::string& name,
                FileSystem& fileSystem, Prompter& prompter,
                PictureOutcome* outcome) {
   std::string error;
-  const bool exists = fileSystem.Exists(name);
+  const bool exists = name != kStandardStreamName && fileSystem.Exists(name);
   if (exists && !prompter.AskToReplace(name)) {
     *outcome = PictureOutcome::kKept;
     return true;

@@ -4,7 +4,8 @@
 // over the name in one step, so that a failed write never costs the user the
 // file that was there. What stands under the name is replaced only after
 // the user said Yes; a file that came there while the new one was written is
-// asked about like any existing file.
+// asked about like any existing file. The name "-" (kStandardStreamName) is
+// standard output, which takes its content straight, as it is written.
 #ifndef PLOTMERE_ENGINE_BATCH_FILE_SAVING_H_
 #define PLOTMERE_ENGINE_BATCH_FILE_SAVING_H_
 

@@ -1,10 +1,9 @@
 #include "engine/batch/page_preparer.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
+#include "engine/reading/data_file.h"
 #include "platform/file_system.h"
 #include "platform/memory.h"
 
@@ -73,10 +72,11 @@ void PagePreparer::StartFile(const SampleSet& set, int64_t fileSize) {
 
 void PagePreparer::ReadingStarts(const SampleSet& set, const std::string& path) {
   if (!active()) return;
-  // The size bounds the records; without it the window alone does.
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  StartFile(set, error ? INT64_MAX : static_cast<int64_t>(size));
+  // The size of the data bounds the records; without it (standard input, a
+  // gzip file's text) the window alone does. An unknown size is half the
+  // range, so that the bound's arithmetic cannot overflow.
+  const int64_t bytes = DataBytes(path);
+  StartFile(set, bytes < 0 ? INT64_MAX / 2 : bytes);
 }
 
 void PagePreparer::ReaderAt(int32_t records, int64_t bytes) {

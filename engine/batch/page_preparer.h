@@ -57,7 +57,8 @@ class PagePreparer : public ReadObserver {
   /// The file is read: its arrays need no more pages.
   void EndFile();
 
-  /// StartFile with the size of the file at `path`; EndFile.
+  /// StartFile with the size of the data at `path` (DataBytes; unknown for
+  /// standard input and a gzip file); EndFile.
   void ReadingStarts(const SampleSet& set, const std::string& path) override;
   void ReadingEnds() override { EndFile(); }
 

@@ -6,7 +6,9 @@
 // finds the next of the bytes it is given.
 //
 // The buffer always holds a NUL byte just past its data, so that a parser
-// scanning the buffer stops there without a bounds test of its own.
+// scanning the buffer stops there without a bounds test of its own. It is
+// refilled from a ByteStream (byte_stream.h): a plain file, standard input
+// or a gzip stream; one call per block, never per byte.
 #ifndef PLOTMERE_ENGINE_READING_BLOCK_SOURCE_H_
 #define PLOTMERE_ENGINE_READING_BLOCK_SOURCE_H_
 
@@ -15,8 +17,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "engine/reading/byte_stream.h"
 #include "engine/reading/sample_set.h"
 
 namespace plotmere {
@@ -59,9 +63,8 @@ class BlockBuffer {
 
 class BlockSource {
  public:
-  /// Reads `file` (binary mode) `buffer.blockSize()` bytes at a time through
-  /// `buffer`.
-  BlockSource(FILE* file, BlockBuffer& buffer);
+  /// Reads `input` `buffer.blockSize()` bytes at a time through `buffer`.
+  BlockSource(ByteStream& input, BlockBuffer& buffer);
   BlockSource(const BlockSource&) = delete;
   BlockSource& operator=(const BlockSource&) = delete;
 
@@ -87,8 +90,23 @@ class BlockSource {
 
   /// True once the file gave all it has (or a Ctrl-Z byte came).
   bool ended() const { return ended_; }
-  /// True when the stream reported a read error.
+  /// True when the stream reported a fault (input().fault() says which).
   bool failed() const { return failed_; }
+
+  ByteStream& input() const { return *input_; }
+
+  /// From now on counts the line feeds that go by, so that LineAt can tell
+  /// the line of a byte of a stream that cannot be read again. Call before
+  /// the first Fill.
+  void CountLineFeeds() { counting_ = true; }
+
+  /// The line (from 1) of the byte `p` of the buffer: 1 + the line feeds
+  /// before it. REQUIRES: CountLineFeeds; `p` at or after every byte asked
+  /// for before.
+  int64_t LineAt(const char* p) {
+    CountUpTo(p);
+    return 1 + lineFeeds_;
+  }
 
   /// Moves past a UTF-8 byte-order mark at the cursor.
   void SkipByteOrderMark();
@@ -102,36 +120,50 @@ class BlockSource {
   // Ends the data, as Windows text mode reads a file.
   static constexpr char kCtrlZ = 0x1A;
 
-  FILE* file_;
+  // Counts the line feeds from where counting stands up to `p`.
+  void CountUpTo(const char* p) {
+    const int64_t at = OffsetOf(p);
+    if (at <= countedTo_) return;
+    const char* from = buffer_ + (countedTo_ - bufferOffset_);
+    lineFeeds_ += std::count(from, p, '\n');
+    countedTo_ = at;
+  }
+
+  ByteStream* input_;
   size_t blockSize_;
   char* buffer_;
   char* p_;                   // the cursor
   char* end_;                 // the end of the data in the buffer
   int64_t bufferOffset_ = 0;  // file offset of buffer_[0]
   bool ended_ = false;        // nothing more comes from the file
-  bool failed_ = false;       // the stream reported a read error
+  bool failed_ = false;       // the stream reported a fault
+  bool counting_ = false;     // line feeds are counted (CountLineFeeds)
+  int64_t countedTo_ = 0;     // the offset up to which they are
+  int64_t lineFeeds_ = 0;     // line feeds before countedTo_
 };
 
 // Defined here: the strict reader's loops call them (record_parser.h), and
 // may inline them there.
 
-inline BlockSource::BlockSource(FILE* file, BlockBuffer& buffer)
-    : file_(file), blockSize_(buffer.blockSize()), buffer_(buffer.data()) {
+inline BlockSource::BlockSource(ByteStream& input, BlockBuffer& buffer)
+    : input_(&input), blockSize_(buffer.blockSize()), buffer_(buffer.data()) {
   p_ = end_ = buffer_;
   *end_ = '\0';
 }
 
 inline Span BlockSource::Fill(char* p) {
   if (ended_) return {p, end_};
+  // The bytes before p go: their line feeds are counted first.
+  if (counting_) CountUpTo(p);
   const size_t keep = static_cast<size_t>(end_ - p);  // at most kMaxKeptBytes
   memmove(buffer_, p, keep);
   bufferOffset_ += p - buffer_;
   p_ = buffer_;
   end_ = buffer_ + keep;
-  const size_t n = fread(end_, 1, blockSize_, file_);
+  const size_t n = input_->Read(end_, blockSize_);
   if (n == 0) {
     ended_ = true;
-    failed_ = ferror(file_) != 0;
+    failed_ = input_->fault() != StreamFault::kNone;
   } else if (char* stop = static_cast<char*>(memchr(end_, kCtrlZ, n))) {
     end_ = stop;
     ended_ = true;

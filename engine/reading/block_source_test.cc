@@ -48,7 +48,8 @@ TEST(BlockSource, DataUpToCtrlZWithoutTheByteOrderMark) {
       MemoryFile memory(c.text);
       ASSERT_NE(memory.file, nullptr);
       BlockBuffer buffer(blockSize, nullptr);
-      BlockSource source(memory.file, buffer);
+      FileStream stream(memory.file, false);
+      BlockSource source(stream, buffer);
       source.SkipByteOrderMark();
       std::string got;
       do {
@@ -69,7 +70,8 @@ TEST(BlockSource, SkipPastEither) {
     SCOPED_TRACE("blocks of " + std::to_string(blockSize));
     MemoryFile memory("ab\rcd\nef\r\ngh");
     BlockBuffer buffer(blockSize, nullptr);
-    BlockSource source(memory.file, buffer);
+    FileStream stream(memory.file, false);
+    BlockSource source(stream, buffer);
     EXPECT_EQ(source.SkipPastEither('\n', '\r'), '\r');
     EXPECT_EQ(source.OffsetOf(source.cursor()), 3);
     EXPECT_EQ(source.SkipPastEither('\n', '\n'), '\n') << "CR is no LF";

@@ -4,22 +4,47 @@
 #include <errno.h>
 #include <string.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "engine/reading/grid_text_reader.h"
 
 namespace plotmere {
 
+namespace {
+
+// Reads up to `n` bytes, however many calls the stream takes for them.
+size_t ReadUpTo(ByteStream& stream, char* to, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    const size_t m = stream.Read(to + got, n - got);
+    if (m == 0) break;
+    got += m;
+  }
+  return got;
+}
+
+ReadStatus StatusOfFault(const ByteStream& stream) {
+  return stream.fault() == StreamFault::kDamaged ? ReadStatus::kDamaged
+                                                 : ReadStatus::kCannotRead;
+}
+
+}  // namespace
+
 ReadStatus DataFile::Open(const std::string& path, std::string* systemError) {
   Close();
+  const bool standardInput = path == kStandardStreamName;
   // Binary mode: the readers do what Windows text mode does (CR LF as LF,
   // Ctrl-Z as the end) themselves, the same way on every system.
   errno = 0;
-  FILE* file = fopen(path.c_str(), "rb");
+  FILE* file = standardInput ? stdin : fopen(path.c_str(), "rb");
   if (file == nullptr) {
     if (errno != 0) *systemError = strerror(errno);
     return ReadStatus::kCannotOpen;
   }
   errno = 0;
-  const ReadStatus status = Adopt(file);
+  const ReadStatus status =
+      Adopt(std::make_unique<FileStream>(file, !standardInput), standardInput);
   if (status == ReadStatus::kCannotRead && errno != 0) {
     *systemError = strerror(errno);
   }
@@ -27,26 +52,46 @@ ReadStatus DataFile::Open(const std::string& path, std::string* systemError) {
 }
 
 ReadStatus DataFile::Adopt(FILE* file) {
+  return Adopt(std::make_unique<FileStream>(file, true), false);
+}
+
+ReadStatus DataFile::Adopt(std::unique_ptr<ByteStream> stream, bool readOnce) {
   Close();
-  ResetForFile(set_, file);
-  if (kind_ == InputKind::kGridText) {
-    // Grid text reads its file once, and finds its mode from its layout as
-    // it goes; until then the set is of one value.
-    set_->threeChannel = false;
-    return ReadStatus::kOk;
-  }
-  // The mode choice reads the first line and goes back to the start; a pipe
-  // or a terminal cannot go back, and would hand the reader the second line
-  // as the first.
-  if (fseek(file, 0, SEEK_SET) != 0) {
-    Close();
-    return ReadStatus::kCannotReadTwice;
+  // The mode choice reads the first line and goes back to the start; a
+  // pipe or a terminal named as a file cannot go back, and would hand the
+  // reader the second line as the first. Grid text reads its file once,
+  // but for the look at its first bytes.
+  if (!stream->rewindable()) {
+    if (!readOnce && kind_ == InputKind::kStrict) {
+      return ReadStatus::kCannotReadTwice;
+    }
+    stream = std::make_unique<ReplayStream>(std::move(stream));
   }
   // A folder opens on some systems but cannot be read; its read error
   // lands here like any other.
-  if (!ChooseMode(set_)) {
-    Close();
+  unsigned char signature[2];
+  const size_t got = ReadUpTo(*stream, reinterpret_cast<char*>(signature), 2);
+  if (stream->fault() != StreamFault::kNone || !stream->Rewind()) {
     return ReadStatus::kCannotRead;
+  }
+  compressed_ = got == 2 && HasGzipSignature(signature);
+  plainFile_ = stream->rewindable() && !compressed_;
+  if (compressed_) stream = OpenGzipStream(std::move(stream));
+  if (kind_ == InputKind::kStrict && !stream->rewindable()) {
+    stream = std::make_unique<ReplayStream>(std::move(stream));
+  }
+  input_ = std::move(stream);
+  ResetForFile(set_, input_.get());
+  if (kind_ == InputKind::kGridText) {
+    // Grid text finds its mode from its layout as it goes; until then the
+    // set is of one value.
+    set_->threeChannel = false;
+    return ReadStatus::kOk;
+  }
+  if (!ChooseMode(set_)) {
+    const ReadStatus status = StatusOfFault(*input_);
+    Close();
+    return status;
   }
   return ReadStatus::kOk;
 }
@@ -60,13 +105,29 @@ ReadStatus DataFile::Read(size_t blockSize, ReadProgress* progress,
   } else if (!ReadSamples(set_, blockSize, progress)) {
     status = ReadStatus::kCannotRead;
   }
+  if (status == ReadStatus::kCannotRead) status = StatusOfFault(*input_);
   Close();
   return status;
 }
 
 void DataFile::Close() {
-  if (set_->file != nullptr) fclose(set_->file);
-  set_->file = nullptr;
+  input_.reset();
+  set_->input = nullptr;
+}
+
+int64_t DataBytes(const std::string& path) {
+  if (path == kStandardStreamName) return -1;
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return -1;
+  unsigned char signature[2];
+  int64_t bytes = -1;
+  if (fread(signature, 1, 2, file) < 2 || !HasGzipSignature(signature)) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (!error) bytes = static_cast<int64_t>(size);
+  }
+  fclose(file);
+  return bytes;
 }
 
 ReadStatus ReadDataFile(const std::string& path, SampleSet* set,

@@ -1,6 +1,11 @@
 // A data file on its way into a SampleSet: the one place that opens and
 // closes data files, strict or grid text. The batch, the tests, the
 // benchmarks and both fuzz targets read through it.
+//
+// A data file may be gzip-compressed: one that starts with the gzip
+// signature is read through zlib's decompression, whatever its name. The
+// name "-" stands for standard input, which is read once, as it comes: the
+// bytes the mode choice reads are kept and handed to the reader again.
 #ifndef PLOTMERE_ENGINE_READING_DATA_FILE_H_
 #define PLOTMERE_ENGINE_READING_DATA_FILE_H_
 
@@ -8,12 +13,18 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <memory>
 #include <string>
 
+#include "engine/reading/byte_stream.h"
 #include "engine/reading/column_choice.h"
 #include "engine/reading/sample_set.h"
 
 namespace plotmere {
+
+/// The data-file name that stands for standard input; as the name of a
+/// picture, for standard output. The front end puts both in binary mode.
+constexpr char kStandardStreamName[] = "-";
 
 /// How the data files of a run are read.
 enum class InputKind {
@@ -26,9 +37,11 @@ enum class ReadStatus {
   kOk,
   kCannotOpen,       ///< the file cannot be opened
   kCannotRead,       ///< a read error
-  kCannotReadTwice,  ///< a pipe or terminal: the mode choice reads the first
-                     ///< line, and the reader reads it again
+  kCannotReadTwice,  ///< a pipe or terminal named as a file (not "-"): the
+                     ///< mode choice reads the first line, and the reader
+                     ///< reads it again
   kOffGrid,          ///< grid text: a record off the grid (grid_text_reader.h)
+  kDamaged,          ///< gzip: the compressed data is damaged or cut short
   kNoSuchColumn,     ///< grid text: a chosen column missing (column_choice.h)
 };
 
@@ -52,10 +65,10 @@ class ReadObserver : public ReadProgress {
   virtual void ReadingEnds() = 0;
 };
 
-/// One data file on its way into a SampleSet: opened in binary mode, the
-/// set's per-file fields reset and, for the strict format, the mode chosen;
-/// then read by the reader of its kind. The file is closed when the object
-/// goes (or by Read), and `set->file` cleared.
+/// One data file on its way into a SampleSet: opened in binary mode (gzip
+/// data decompressed), the set's per-file fields reset and, for the strict
+/// format, the mode chosen; then read by the reader of its kind. The file is
+/// closed when the object goes (or by Read), and `set->input` cleared.
 class DataFile {
  public:
   /// Grid text is read by the fields `columns` names (null, or a count of
@@ -67,14 +80,30 @@ class DataFile {
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
 
-  /// Opens `path`, resets the per-file fields and (strict) chooses the mode.
-  /// On failure returns the reason and, where the system gave one, sets
-  /// *systemError to its words; nothing is left open.
+  /// Opens `path` (kStandardStreamName: standard input), resets the
+  /// per-file fields and (strict) chooses the mode. On failure returns the
+  /// reason and, where the system gave one, sets *systemError to its words;
+  /// nothing is left open. A file that cannot go back (a named pipe) is
+  /// kCannotReadTwice for the strict format; grid text and standard input
+  /// are read as they come.
   ReadStatus Open(const std::string& path, std::string* systemError);
 
   /// The same on a stream the caller opened in binary mode, at its start
   /// (fmemopen will do), which this object then closes.
   ReadStatus Adopt(FILE* file);
+
+  /// The same on any stream, which this object then owns. `readOnce`: the
+  /// stream is read as it comes even when it cannot go back (standard
+  /// input); otherwise such a stream is refused for the strict format.
+  ReadStatus Adopt(std::unique_ptr<ByteStream> stream, bool readOnce);
+
+  /// After Open or Adopt: true when the data is read straight from a file
+  /// that can seek (neither standard input from a pipe nor gzip), so that
+  /// parts of it could be read apart.
+  bool plainFile() const { return plainFile_; }
+
+  /// After Open or Adopt: true when the data is gzip-compressed.
+  bool compressed() const { return compressed_; }
 
   /// Reads the file, `blockSize` bytes at a time (0: kReadBlockSize), telling
   /// `progress` (when not null) how far it has come; then closes it. Strict:
@@ -94,8 +123,16 @@ class DataFile {
   SampleSet* set_;
   InputKind kind_;
   const ColumnChoice* columns_;
+  std::unique_ptr<ByteStream> input_;
+  bool plainFile_ = false;
+  bool compressed_ = false;
   GridTextFault fault_;
 };
+
+/// The bytes the readers would read from the data file `path`, where known
+/// without reading it: a plain file's size; -1 for standard input, a gzip
+/// file and a file that cannot be examined (the reader then finds out why).
+int64_t DataBytes(const std::string& path);
 
 /// Opens, reads and closes the data file `path` into `set` as `kind`, grid
 /// text by the fields `columns` names (DataFile), telling `observer` (when

@@ -420,7 +420,7 @@ ReadStatus FitToGrid(SampleSet* set, int32_t count,
 ReadStatus ReadGridText(SampleSet* set, const ColumnChoice* columns,
                         GridTextFault* fault, int32_t capacity,
                         size_t blockSize, ReadProgress* progress) {
-  LineReader reader(set->file, blockSize, set->blockBuffer);
+  LineReader reader(*set->input, blockSize, set->blockBuffer);
   // Never more than the arrays hold, when they are sized to the file.
   LineGatherer gatherer(set, std::min(capacity, set->capacity), columns);
   int64_t nextReport = 0;

@@ -46,7 +46,7 @@
 
 namespace plotmere {
 
-/// Reads the grid text of `set->file` into the set: the records, with xs
+/// Reads the grid text of `set->input` into the set: the records, with xs
 /// and ys as columns and rows of the grid, width and height the number of
 /// grid lines (minX = minY = 0), the grid's placement (gridKnown and the
 /// first line and step of each axis), the value range and count as the
@@ -63,16 +63,15 @@ namespace plotmere {
 /// columns and rows are then not set.
 ///
 /// REQUIRES: the arrays allocated; the per-file fields reset (ResetForFile);
-/// `set->file` open for reading in binary mode, at its start. DataFile
-/// (data_file.h) sees to all that.
+/// `set->input` at its start. DataFile (data_file.h) sees to all that.
 ///
 /// With `columns` (not null, a count of 3 or 5) the fields it names hold x,
 /// y and the value or colour, on every data line, which may hold more
 /// (column_choice.h); the last line before the first data line that begins
 /// with a name is the header, and named lines above it are dropped.
 ///
-/// On success returns kOk. On failure returns kCannotRead (a read error of
-/// the stream); kOffGrid with fault->line the first line (1-based) of a
+/// On success returns kOk. On failure returns kCannotRead (a fault of the
+/// stream); kOffGrid with fault->line the first line (1-based) of a
 /// record more than kGridTolerance of a step off its grid line; or
 /// kNoSuchColumn, where a chosen name is not in the header (fault->line the
 /// header's line, or the first data line without a header) or a data line

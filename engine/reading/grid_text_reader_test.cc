@@ -387,7 +387,7 @@ TEST(ReadGridText, FileThatCannotBeOpened) {
                          nullptr, &set, &error, &fault),
             ReadStatus::kCannotOpen);
   EXPECT_FALSE(error.empty());
-  EXPECT_EQ(set.file, nullptr);
+  EXPECT_EQ(set.input, nullptr);
 }
 
 // Records beyond the capacity are not read, and a note says so when any

@@ -4,7 +4,6 @@
 #define PLOTMERE_ENGINE_READING_LINE_READER_H_
 
 #include <stdint.h>
-#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -25,8 +24,8 @@ inline constexpr size_t kMaxLineLength = kMaxKeptBytes;
 /// end is not scanned over and over for the other.
 class LineReader {
  public:
-  LineReader(FILE* file, size_t blockSize, char* sharedBuffer)
-      : buffer_(blockSize, sharedBuffer), source_(file, buffer_) {}
+  LineReader(ByteStream& input, size_t blockSize, char* sharedBuffer)
+      : buffer_(blockSize, sharedBuffer), source_(input, buffer_) {}
 
   /// The next line, without its line end. A line longer than
   /// kMaxLineLength is skipped and given as empty with *tooLong set.
@@ -67,7 +66,7 @@ class LineReader {
 
   /// The number of the line Next gave last, from 1.
   int64_t lineNumber() const { return number_; }
-  /// The file offset where the next line begins.
+  /// The offset in the data where the next line begins.
   int64_t offset() const { return source_.OffsetOf(source_.cursor()); }
   bool failed() const { return source_.failed(); }
 

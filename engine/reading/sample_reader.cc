@@ -68,8 +68,8 @@ void FreeSampleArrays(SampleSet* set) {
   set->capacity = 0;
 }
 
-void ResetForFile(SampleSet* set, FILE* file) {
-  set->file = file;
+void ResetForFile(SampleSet* set, ByteStream* input) {
+  set->input = input;
   set->width = 0;
   set->height = 0;
   set->minX = 0;
@@ -139,7 +139,7 @@ class RecordSource final : public BlockSource {
 bool ChooseMode(SampleSet* set) {
   // Through the batch's block buffer where there is one.
   BlockBuffer buffer(kReadBlockSize, set->blockBuffer);
-  BlockSource source(set->file, buffer);
+  BlockSource source(*set->input, buffer);
   int commas = 0;
   while (source.More()) {
     const char* p = source.cursor();
@@ -150,22 +150,23 @@ bool ChooseMode(SampleSet* set) {
   }
   if (source.failed()) return false;
   set->threeChannel = commas > 2;
-  return fseek(set->file, 0, SEEK_SET) == 0;
+  return set->input->Rewind();
 }
 
 namespace {
 
-// The line of a file offset, counted afresh from the start of the file. It
-// is needed only for the first dropped line, so the clean path pays nothing.
-int64_t LineOfOffset(FILE* file, int64_t offset) {
-  if (fseek(file, 0, SEEK_SET) != 0) return 0;
+// The line of a file offset, counted afresh from the start of a stream that
+// can go back. It is needed only for the first dropped line, so the clean
+// path pays nothing.
+int64_t LineOfOffset(ByteStream& input, int64_t offset) {
+  if (!input.Rewind()) return 0;
   int64_t line = 1;
   int64_t done = 0;
   std::vector<char> block(size_t{64} * 1024);
   while (done < offset) {
     const size_t want = static_cast<size_t>(
         std::min<int64_t>(offset - done, static_cast<int64_t>(block.size())));
-    const size_t n = fread(block.data(), 1, want, file);
+    const size_t n = input.Read(block.data(), want);
     if (n == 0) break;
     for (size_t i = 0; i < n; ++i) line += block[i] == '\n';
     done += static_cast<int64_t>(n);
@@ -175,9 +176,11 @@ int64_t LineOfOffset(FILE* file, int64_t offset) {
 
 // Reads the records of `source` into the arrays of `set` and sets its
 // bounds, count and drop notes (the offset of the first drop in
-// *firstDropOffset, -1 when none). Tells `progress` (when not null) how far
-// it has come about every kProgressBytes.
-template <int kValueCount>
+// *firstDropOffset, -1 when none). kCountingLines: the source counts line
+// feeds, and the first dropped line is set too; a template argument, so that
+// a plain file's loop is the one it always was. Tells `progress` (when not
+// null) how far it has come about every kProgressBytes.
+template <int kValueCount, bool kCountingLines>
 void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
                  int64_t* firstDropOffset) {
   int32_t* xs = set->xs;
@@ -224,6 +227,14 @@ void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
       progress->ReaderAt(i, source.OffsetOf(p));
     }
 
+    // A stream read once tells the line of a record before the record's
+    // bytes may leave the buffer: at its first byte, past the whitespace
+    // that the record parser would skip.
+    int64_t line = 0;
+    if (kCountingLines && set->droppedLines == 0) {
+      if (!source.SkipSpace()) break;
+      line = source.LineAt(source.cursor());
+    }
     int64_t start = 0;
     DropReason why = DropReason::kNone;
     const RecordStep step =
@@ -234,6 +245,7 @@ void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
       if (set->droppedLines++ == 0) {
         *firstDropOffset = start;
         set->firstDropReason = why;
+        if (kCountingLines) set->firstDroppedLine = line;
       }
       set->gridTextSeen |=
           why == DropReason::kNoComma || why == DropReason::kCoordinateFraction;
@@ -253,22 +265,30 @@ bool ReadSamples(SampleSet* set) { return ReadSamples(set, 0, nullptr); }
 
 bool ReadSamples(SampleSet* set, size_t blockSize, ReadProgress* progress) {
   BlockBuffer buffer(blockSize, set->blockBuffer);
-  RecordSource source(set->file, buffer);
+  RecordSource source(*set->input, buffer);
+  const bool countingLines = !set->input->rewindable();
+  if (countingLines) source.CountLineFeeds();
   // A UTF-8 byte-order mark is not part of the data.
   source.SkipByteOrderMark();
 
   int64_t firstDropOffset = -1;
-  if (set->threeChannel) {
-    ReadRecords<3>(source, set, progress, &firstDropOffset);
+  if (countingLines) {
+    if (set->threeChannel) {
+      ReadRecords<3, true>(source, set, progress, &firstDropOffset);
+    } else {
+      ReadRecords<1, true>(source, set, progress, &firstDropOffset);
+    }
+  } else if (set->threeChannel) {
+    ReadRecords<3, false>(source, set, progress, &firstDropOffset);
   } else {
-    ReadRecords<1>(source, set, progress, &firstDropOffset);
+    ReadRecords<1, false>(source, set, progress, &firstDropOffset);
   }
   // Anything but whitespace after the last record the capacity allowed
   // means records were left unread.
   if (set->count == set->capacity) set->moreRecords = source.SkipSpace();
   if (source.failed()) return false;
-  if (firstDropOffset >= 0) {
-    set->firstDroppedLine = LineOfOffset(set->file, firstDropOffset);
+  if (firstDropOffset >= 0 && !countingLines) {
+    set->firstDroppedLine = LineOfOffset(*set->input, firstDropOffset);
   }
   return true;
 }

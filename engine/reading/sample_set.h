@@ -17,6 +17,8 @@
 
 namespace plotmere {
 
+class ByteStream;
+
 /// The largest picture side in pixels; the batch refuses anything wider or
 /// higher before an image is created, and grid text has at most this many
 /// grid lines on an axis.
@@ -66,8 +68,8 @@ enum class DropReason : uint8_t {
 /// The records of the current data file with their bounds and value range.
 /// One per batch; the batch owns the five arrays (see AllocateSampleArrays).
 struct SampleSet {
-  /// The open data file, while a DataFile (data_file.h) reads it.
-  FILE* file = nullptr;
+  /// The open data file's bytes, while a DataFile (data_file.h) reads it.
+  ByteStream* input = nullptr;
   /// Entries in each of the five arrays: the most records the readers read
   /// (AllocateSampleArrays sets it).
   int32_t capacity = 0;
@@ -160,17 +162,18 @@ bool AllocateSampleArrays(SampleSet* set, int32_t capacity = kSampleCapacity);
 /// the capacity to 0. Safe on null arrays.
 void FreeSampleArrays(SampleSet* set);
 
-/// Resets the per-file fields before a new file: `file` = file; width,
+/// Resets the per-file fields before a new file: `input` = input; width,
 /// height, minX, minY, minValue, gridKnown and the reader's notes = 0
 /// (false).
-void ResetForFile(SampleSet* set, FILE* file);
+void ResetForFile(SampleSet* set, ByteStream* input);
 
-/// The mode choice. Reads the first line of `set->file` (up to and with its
+/// The mode choice. Reads the first line of `set->input` (up to and with its
 /// line feed, or to the end of the data, which a Ctrl-Z byte marks), sets
 /// threeChannel when it holds more than two commas, and sets the stream back
-/// to the start of the file.
-/// REQUIRES: `set->file` open for reading in binary mode, at its start.
-/// On failure (a read error) returns false.
+/// to its start (ByteStream::Rewind).
+/// REQUIRES: `set->input` at its start.
+/// On failure (a fault of the stream, or one that cannot go back) returns
+/// false.
 bool ChooseMode(SampleSet* set);
 
 /// Told by the reader, now and then, how far it has come.
@@ -181,7 +184,7 @@ class ReadProgress {
   virtual void ReaderAt(int32_t records, int64_t bytes) = 0;
 };
 
-/// Reads every record of `set->file` into the arrays and sets width, height,
+/// Reads every record of `set->input` into the arrays and sets width, height,
 /// minX, minY, minValue, maxValue, count and the reader's notes. The stream
 /// is read in binary mode and interpreted as Windows text mode does: CR LF
 /// reads as LF, a Ctrl-Z byte ends the data. A UTF-8 byte-order mark at the
@@ -196,9 +199,12 @@ class ReadProgress {
 /// one. Anything else drops the record in progress and reading resumes after
 /// the next line feed.
 ///
+/// The line of the first dropped record is counted afresh from the start
+/// when the stream can go back, else counted as the data goes by.
+///
 /// REQUIRES: the arrays allocated; ChooseMode ran; per-file fields reset.
-/// On failure (a read error of the stream) returns false; what was read so
-/// far is left in the set but must not be taken for the file's contents.
+/// On failure (a fault of the stream) returns false; what was read so far
+/// is left in the set but must not be taken for the file's contents.
 bool ReadSamples(SampleSet* set);
 
 /// ReadSamples, reading the stream `blockSize` bytes at a time (at least 1;
