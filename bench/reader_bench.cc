@@ -2,7 +2,8 @@
 // it replaces, on the same file in the same run. The data sets are those of
 // make_bench_data: 1024 x 1024 grey records (about 18 MB), the same with a
 // blank after each comma (the general parser's), and 512 x 512 colour
-// records; each is written once to a temporary file and then read from the
+// records (the first two also read in two parts at once, on two threads);
+// each is written once to a temporary file and then read from the
 // page cache.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
@@ -35,7 +36,10 @@ int64_t FileSize(const std::string& path) {
   return size;
 }
 
-void Run(benchmark::State& state, const std::string& path, bool scanf) {
+// How a benchmark reads its file.
+enum class Way { kOnePart, kTwoParts, kScanf };
+
+void Run(benchmark::State& state, const std::string& path, Way way) {
   SampleSet& set = Arrays();
   int64_t bytes = 0, records = 0;
   for (auto _ : state) {
@@ -46,8 +50,15 @@ void Run(benchmark::State& state, const std::string& path, bool scanf) {
       return;
     }
     bytes += FileSize(path);
-    if (scanf) {
+    if (way == Way::kScanf) {
       bench::ScanfReadSamples(&set);
+    } else if (way == Way::kTwoParts) {
+      // Through ReadSamples itself: DataFile splits only files of some
+      // size, on two cores.
+      const SplitRead split{path, FileSize(path) / 2};
+      if (!ReadSamples(&set, 0, nullptr, &split)) {
+        state.SkipWithError("read error");
+      }
     } else if (file.Read() != ReadStatus::kOk) {
       state.SkipWithError("read error");
     }
@@ -60,26 +71,35 @@ void Run(benchmark::State& state, const std::string& path, bool scanf) {
 }
 
 void BM_ReadGrey(benchmark::State& state) {
-  Run(state, bench::DataFile("grey", 1024), false);
+  Run(state, bench::DataFile("grey", 1024), Way::kOnePart);
+}
+// The same file in two parts at once, on two threads.
+void BM_ReadGreyTwoThreads(benchmark::State& state) {
+  Run(state, bench::DataFile("grey", 1024), Way::kTwoParts);
 }
 void BM_ScanfGrey(benchmark::State& state) {
-  Run(state, bench::DataFile("grey", 1024), true);
+  Run(state, bench::DataFile("grey", 1024), Way::kScanf);
 }
 // The general parser, which takes every line with a blank after a comma.
 void BM_ReadGreySpaced(benchmark::State& state) {
-  Run(state, bench::DataFile("spaced", 1024), false);
+  Run(state, bench::DataFile("spaced", 1024), Way::kOnePart);
 }
 void BM_ReadRgb(benchmark::State& state) {
-  Run(state, bench::DataFile("rgb", 512), false);
+  Run(state, bench::DataFile("rgb", 512), Way::kOnePart);
+}
+void BM_ReadRgbTwoThreads(benchmark::State& state) {
+  Run(state, bench::DataFile("rgb", 512), Way::kTwoParts);
 }
 void BM_ScanfRgb(benchmark::State& state) {
-  Run(state, bench::DataFile("rgb", 512), true);
+  Run(state, bench::DataFile("rgb", 512), Way::kScanf);
 }
 
 BENCHMARK(BM_ReadGrey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadGreyTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanfGrey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadGreySpaced)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRgbTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanfRgb)->Unit(benchmark::kMillisecond);
 
 }  // namespace

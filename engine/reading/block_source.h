@@ -15,7 +15,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 #include "engine/reading/sample_set.h"
 
@@ -40,8 +41,8 @@ class BlockBuffer {
     if (shared != nullptr && blockSize_ == kReadBlockSize) {
       data_ = shared;
     } else {
-      own_.resize(blockSize_ + kReadBlockSlack);
-      data_ = own_.data();
+      own_.reset(new char[blockSize_ + kReadBlockSlack]);
+      data_ = own_.get();
     }
   }
   BlockBuffer(const BlockBuffer&) = delete;
@@ -53,7 +54,7 @@ class BlockBuffer {
 
  private:
   size_t blockSize_;
-  std::vector<char> own_;
+  std::unique_ptr<char[]> own_;
   char* data_;
 };
 
@@ -93,6 +94,23 @@ class BlockSource {
   /// Moves past a UTF-8 byte-order mark at the cursor.
   void SkipByteOrderMark();
 
+  /// Reads no byte at or after file offset `limit` until LiftLimit: the data
+  /// seems to end there. The reader of a file's first part stops so at the
+  /// start of the second.
+  void SetLimit(int64_t limit) { limit_ = limit; }
+  /// True when the data ended at the limit, not at the file's end or a
+  /// Ctrl-Z byte.
+  bool endedAtLimit() const { return endedAtLimit_; }
+  /// Reads on past the limit, from where it stood.
+  void LiftLimit() {
+    limit_ = INT64_MAX;
+    if (endedAtLimit_) ended_ = false;
+    endedAtLimit_ = false;
+  }
+  /// Empties the buffer and goes on from file offset `offset`. Returns false
+  /// when the stream cannot go there.
+  bool Restart(int64_t offset);
+
   /// Moves past the next `a` or `b` (pass the same byte twice for one).
   /// Returns the byte it moved past, or '\0' when the data ended first (the
   /// cursor then stands at the end).
@@ -105,11 +123,13 @@ class BlockSource {
   FILE* file_;
   size_t blockSize_;
   char* buffer_;
-  char* p_;                   // the cursor
-  char* end_;                 // the end of the data in the buffer
-  int64_t bufferOffset_ = 0;  // file offset of buffer_[0]
-  bool ended_ = false;        // nothing more comes from the file
-  bool failed_ = false;       // the stream reported a read error
+  char* p_;                    // the cursor
+  char* end_;                  // the end of the data in the buffer
+  int64_t bufferOffset_ = 0;   // file offset of buffer_[0]
+  bool ended_ = false;         // nothing more comes from the file
+  bool failed_ = false;        // the stream reported a read error
+  int64_t limit_ = INT64_MAX;  // no byte at or after this offset is read
+  bool endedAtLimit_ = false;  // ended_ because of limit_
 };
 
 // Defined here: the strict reader's loops call them (record_parser.h), and
@@ -128,9 +148,16 @@ inline Span BlockSource::Fill(char* p) {
   bufferOffset_ += p - buffer_;
   p_ = buffer_;
   end_ = buffer_ + keep;
-  const size_t n = fread(end_, 1, blockSize_, file_);
+  // The bytes before the limit, when it is near.
+  size_t want = blockSize_;
+  const int64_t room = limit_ - OffsetOf(end_);
+  if (room < static_cast<int64_t>(want)) {
+    want = room > 0 ? static_cast<size_t>(room) : 0;
+  }
+  const size_t n = want == 0 ? 0 : fread(end_, 1, want, file_);
   if (n == 0) {
     ended_ = true;
+    endedAtLimit_ = want == 0;
     failed_ = ferror(file_) != 0;
   } else if (char* stop = static_cast<char*>(memchr(end_, kCtrlZ, n))) {
     end_ = stop;
@@ -140,6 +167,22 @@ inline Span BlockSource::Fill(char* p) {
   }
   *end_ = '\0';
   return {p_, end_};
+}
+
+inline bool BlockSource::Restart(int64_t offset) {
+  p_ = end_ = buffer_;
+  *end_ = '\0';
+  bufferOffset_ = offset;
+  ended_ = false;
+  endedAtLimit_ = false;
+  // fseek takes a long, 32 bits on Windows: offsets beyond go in steps.
+  if (fseek(file_, 0, SEEK_SET) != 0) return false;
+  for (int64_t left = offset; left > 0;) {
+    const long step = static_cast<long>(std::min<int64_t>(left, 1L << 30));
+    if (fseek(file_, step, SEEK_CUR) != 0) return false;
+    left -= step;
+  }
+  return true;
 }
 
 inline bool BlockSource::More() {

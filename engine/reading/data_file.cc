@@ -4,7 +4,12 @@
 #include <errno.h>
 #include <string.h>
 
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
 #include "engine/reading/grid_text_reader.h"
+#include "platform/cores.h"
 
 namespace plotmere {
 
@@ -20,6 +25,7 @@ ReadStatus DataFile::Open(const std::string& path, std::string* systemError) {
   }
   errno = 0;
   const ReadStatus status = Adopt(file);
+  if (status == ReadStatus::kOk) path_ = path;
   if (status == ReadStatus::kCannotRead && errno != 0) {
     *systemError = strerror(errno);
   }
@@ -28,6 +34,7 @@ ReadStatus DataFile::Open(const std::string& path, std::string* systemError) {
 
 ReadStatus DataFile::Adopt(FILE* file) {
   Close();
+  path_.clear();
   ResetForFile(set_, file);
   if (kind_ == InputKind::kGridText) {
     // Grid text reads its file once, and finds its mode from its layout as
@@ -56,11 +63,22 @@ ReadStatus DataFile::Read(size_t blockSize, ReadProgress* progress,
   ReadStatus status = ReadStatus::kOk;
   if (kind_ == InputKind::kGridText) {
     status = ReadGridText(set_, &offGridLine_, capacity, blockSize, progress);
-  } else if (!ReadSamples(set_, blockSize, progress)) {
+  } else if (!ReadSamples(set_, blockSize, progress, SplitFor().get())) {
     status = ReadStatus::kCannotRead;
   }
   Close();
   return status;
+}
+
+std::unique_ptr<SplitRead> DataFile::SplitFor() const {
+  if (path_.empty() || UsableCores() < 2) return nullptr;
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path_, error);
+  if (error || size < static_cast<uintmax_t>(kSplitBytes)) return nullptr;
+  // The second part first counts the commas of the first, so it takes
+  // a little less than half.
+  const int64_t bytes = static_cast<int64_t>(size);
+  return std::make_unique<SplitRead>(SplitRead{path_, bytes / 2 + bytes / 32});
 }
 
 void DataFile::Close() {

@@ -8,6 +8,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/reading/sample_set.h"
@@ -63,9 +64,10 @@ class DataFile {
 
   /// Reads the file, `blockSize` bytes at a time (0: kReadBlockSize), telling
   /// `progress` (when not null) how far it has come; then closes it. Strict:
-  /// ReadSamples. Grid text: ReadGridText with at most `capacity` records
-  /// (1 ... kSampleCapacity; the strict reader always reads up to
-  /// kSampleCapacity). REQUIRES: Open or Adopt returned kOk.
+  /// ReadSamples; a file opened by name of at least kSplitBytes, with a
+  /// second core to run on, in two parts at once. Grid text: ReadGridText with
+  /// at most `capacity` records (1 ... kSampleCapacity; the strict reader
+  /// always reads up to kSampleCapacity). REQUIRES: Open or Adopt returned kOk.
   ReadStatus Read(size_t blockSize = 0, ReadProgress* progress = nullptr,
                   int32_t capacity = kSampleCapacity);
 
@@ -75,8 +77,16 @@ class DataFile {
 
   void Close();
 
+  /// Strict files at least this long are read in two parts where there are
+  /// two cores: below, starting a thread costs more than it brings.
+  static constexpr int64_t kSplitBytes = int64_t{4} << 20;
+
  private:
   SampleSet* set_;
+  // The way to read the strict file in two parts, or null.
+  std::unique_ptr<SplitRead> SplitFor() const;
+
+  std::string path_;  // empty for an adopted stream
   InputKind kind_;
   int64_t offGridLine_ = 0;
 };

@@ -21,7 +21,9 @@
 
 #include "engine/reading/block_source.h"
 #include "engine/reading/record_parser.h"
+#include "engine/reading/record_reading.h"
 #include "engine/reading/sample_set.h"
+#include "engine/reading/two_part_reading.h"
 
 namespace plotmere {
 
@@ -109,30 +111,6 @@ constexpr size_t kLookahead = 2;
 static_assert(kMaxKeptBytes >= kLookahead,
               "the block source keeps the bytes the parser looks ahead");
 
-// The block source with the strict reader's two skips, under a type of this
-// file's own: the parser's templates (record_parser.h) instantiated for it
-// are then this file's alone, and GCC inlines them into the reader's loop.
-// Instantiated for BlockSource itself they stayed a call per record: 4% more
-// instructions on the spaced benchmark set (callgrind).
-class RecordSource final : public BlockSource {
- public:
-  using BlockSource::BlockSource;
-
-  // Moves past whitespace. Returns false at the end of the data.
-  bool SkipSpace() {
-    for (;;) {
-      char* p = cursor();
-      while (IsSpace(*p)) ++p;  // the NUL at the end stops it
-      set_cursor(p);
-      if (p < end()) return true;
-      if (!More()) return false;
-    }
-  }
-
-  // Moves past the next line feed. Returns false when the data ended first.
-  bool SkipPastLineFeed() { return SkipPastEither('\n', '\n') != '\0'; }
-};
-
 }  // namespace
 
 bool ChooseMode(SampleSet* set) {
@@ -172,20 +150,19 @@ int64_t LineOfOffset(FILE* file, int64_t offset) {
   return line;
 }
 
-// Reads the records of `source` into the arrays of `set` and sets its
-// bounds, count and drop notes (the offset of the first drop in
-// *firstDropOffset, -1 when none). Tells `progress` (when not null) how far
-// it has come about every kProgressBytes.
+// Reads the records of `source` into `arrays` from entry tally->count on,
+// and takes their bounds and drops into *tally. Tells `progress` (when not
+// null) how far it has come about every kProgressBytes.
 template <int kValueCount>
-void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
-                 int64_t* firstDropOffset) {
-  int32_t* xs = set->xs;
-  int32_t* ys = set->ys;
-  double* v0 = set->values[0];
-  double* v1 = set->values[1];
-  double* v2 = set->values[2];
-  SampleBounds bounds;
-  int32_t i = 0;
+Stop ReadRecords(RecordSource& source, const RecordArrays& arrays, Tally* tally,
+                 ReadProgress* progress, int64_t* resumeAt) {
+  int32_t* const xs = arrays.xs;
+  int32_t* const ys = arrays.ys;
+  double* const v0 = arrays.values[0];
+  double* const v1 = arrays.values[1];
+  double* const v2 = arrays.values[2];
+  SampleBounds bounds = tally->bounds;
+  int32_t i = tally->count;
   Fields fields;
   int64_t nextReport = 0;
 
@@ -201,8 +178,9 @@ void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
     ++i;
   };
 
+  Stop stop = Stop::kEnd;
   // keep() moves i on, which the infinite-loop check does not see.
-  const int32_t capacity = set->capacity;
+  const int32_t capacity = arrays.capacity;
   while (i < capacity) {  // NOLINT(bugprone-infinite-loop)
     // Lines of the common shape first; the general parser takes the line
     // where they stop.
@@ -218,9 +196,10 @@ void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
     if (i == capacity) break;
     // Where the common shape stops: at a block's end, or at a line of
     // another shape.
-    if (progress != nullptr && source.OffsetOf(p) >= nextReport) {
-      nextReport = source.OffsetOf(p) + kProgressBytes;
-      progress->ReaderAt(i, source.OffsetOf(p));
+    const int64_t before = source.OffsetOf(p);
+    if (progress != nullptr && before >= nextReport) {
+      nextReport = before + kProgressBytes;
+      progress->ReaderAt(i, before);
     }
 
     int64_t start = 0;
@@ -228,13 +207,20 @@ void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
     const RecordStep step =
         ParseRecord<kValueCount>(source, &fields, &start, &why);
     if (step == RecordStep::kEnd) break;
+    // The last line before a limit ends in a line feed, so a record or a
+    // drop that needed no byte past the limit stops short of it.
+    if (source.cursor() == source.end() && source.endedAtLimit()) {
+      *resumeAt = before;
+      stop = Stop::kSpans;
+      break;
+    }
     if (step == RecordStep::kBad) {
       // The drop is told at the line where its record began.
-      if (set->droppedLines++ == 0) {
-        *firstDropOffset = start;
-        set->firstDropReason = why;
+      if (tally->droppedLines++ == 0) {
+        tally->firstDropOffset = start;
+        tally->firstDropReason = why;
       }
-      set->gridTextSeen |=
+      tally->gridTextSeen |=
           why == DropReason::kNoComma || why == DropReason::kCoordinateFraction;
       if (!source.SkipPastLineFeed()) break;
       continue;
@@ -243,32 +229,69 @@ void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
     // On to the next number, where a line of the common shape may begin.
     source.SkipSpace();
   }
-  StoreBounds(bounds, i, set);
+  if (i == capacity) stop = Stop::kFull;
+  tally->bounds = bounds;
+  tally->count = i;
+  return stop;
+}
+
+}  // namespace
+
+Stop ReadRecordsOfMode(bool threeChannel, RecordSource& source,
+                       const RecordArrays& arrays, Tally* tally,
+                       ReadProgress* progress, int64_t* resumeAt) {
+  return threeChannel
+             ? ReadRecords<3>(source, arrays, tally, progress, resumeAt)
+             : ReadRecords<1>(source, arrays, tally, progress, resumeAt);
+}
+
+namespace {
+
+// Sets the set's count, bounds and notes from `tally`; the first dropped
+// line is counted from `file`.
+void StoreTally(const Tally& tally, FILE* file, SampleSet* set) {
+  StoreBounds(tally.bounds, tally.count, set);
+  set->droppedLines = tally.droppedLines;
+  set->firstDropReason = tally.firstDropReason;
+  set->gridTextSeen = tally.gridTextSeen;
+  if (tally.firstDropOffset >= 0) {
+    set->firstDroppedLine = LineOfOffset(file, tally.firstDropOffset);
+  }
 }
 
 }  // namespace
 
 bool ReadSamples(SampleSet* set) { return ReadSamples(set, 0, nullptr); }
 
-bool ReadSamples(SampleSet* set, size_t blockSize, ReadProgress* progress) {
+bool ReadSamples(SampleSet* set, size_t blockSize, ReadProgress* progress,
+                 const SplitRead* split) {
   BlockBuffer buffer(blockSize, set->blockBuffer);
   RecordSource source(set->file, buffer);
+  // The second part starts before the first reads a byte: the first stops
+  // where the second starts.
+  SecondPart secondPart;
+  SecondPart* second = nullptr;
+  if (split != nullptr && secondPart.Start(*set, *split, buffer.blockSize())) {
+    second = &secondPart;
+    source.SetLimit(second->start());
+  }
   // A UTF-8 byte-order mark is not part of the data.
   source.SkipByteOrderMark();
 
-  int64_t firstDropOffset = -1;
-  if (set->threeChannel) {
-    ReadRecords<3>(source, set, progress, &firstDropOffset);
+  Tally tally;
+  int64_t resumeAt = 0;
+  bool restarted = true;
+  if (second != nullptr) {
+    restarted = ReadInTwoParts(set, source, *second, progress, &tally);
   } else {
-    ReadRecords<1>(source, set, progress, &firstDropOffset);
+    ReadRecordsOfMode(set->threeChannel, source, ArraysFrom(*set, 0), &tally,
+                      progress, &resumeAt);
   }
   // Anything but whitespace after the last record the capacity allowed
   // means records were left unread.
-  if (set->count == set->capacity) set->moreRecords = source.SkipSpace();
-  if (source.failed()) return false;
-  if (firstDropOffset >= 0) {
-    set->firstDroppedLine = LineOfOffset(set->file, firstDropOffset);
-  }
+  if (tally.count == set->capacity) set->moreRecords = source.SkipSpace();
+  if (source.failed() || !restarted) return false;
+  StoreTally(tally, set->file, set);
   return true;
 }
 

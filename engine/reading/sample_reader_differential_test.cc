@@ -612,16 +612,18 @@ TEST(ReaderDifferential, LongRunsAcrossBlocks) {
     const uint64_t seed = 90000 + static_cast<uint64_t>(i);
     Random random(seed);
     const bool three = random.OneIn(3);
-    auto run = [&](const char* const (&options)[4]) {
+    auto run = [&](const char* const(&options)[4]) {
       std::string s;
-      const size_t n = random.OneIn(4) ? random.Below(20000) : random.Below(300);
+      const size_t n =
+          random.OneIn(4) ? random.Below(20000) : random.Below(300);
       for (size_t k = 0; k < n; ++k) s += options[random.Below(4)];
       return s;
     };
     auto longValue = [&] {
       std::string v = random.Pick({"", "-", "+"});
       v += random.OneIn(3) ? std::string(random.Below(1500), '0') : "";
-      v += random.Digits(random.OneIn(2) ? 1 + random.Below(2000) : 1 + random.Below(25));
+      v += random.Digits(random.OneIn(2) ? 1 + random.Below(2000)
+                                         : 1 + random.Below(25));
       if (random.OneIn(2)) v += "." + random.Digits(random.Below(1500));
       if (random.OneIn(3)) {
         v += std::string(random.Pick({"e", "E", "e-", "e+"})) +
@@ -650,8 +652,8 @@ TEST(ReaderDifferential, LongRunsAcrossBlocks) {
       }
     }
     text += run({" ", "\n", "\t", "\r\n"});
-    const std::string d = CompareAllBlockSizes(
-        text, ReferenceRead(text), 1000 + random.Below(10000));
+    const std::string d = CompareAllBlockSizes(text, ReferenceRead(text),
+                                               1000 + random.Below(10000));
     if (!d.empty()) {
       ++failures;
       ReportAgainstReference(seed, text, d);
@@ -691,6 +693,123 @@ TEST(ReaderDifferential, EveryShortValueText) {
           break;
         }
         digits[k] = 0;
+      }
+    }
+  }
+}
+
+// A reading of a file with every field of the set and every record.
+struct FullReading {
+  bool ok = false;
+  SampleSet fields;
+  std::vector<int32_t> xs, ys;
+  std::vector<double> values[3];
+};
+
+// Reads the file `path` into `arrays`, in two parts when `split` is given.
+FullReading ReadFileOnce(const std::string& path, SampleArrays& arrays,
+                         size_t blockSize, const SplitRead* split) {
+  FullReading reading;
+  SampleSet& set = arrays.set();
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return reading;
+  ResetForFile(&set, file);
+  reading.ok = ChooseMode(&set) && ReadSamples(&set, blockSize, nullptr, split);
+  fclose(file);
+  set.file = nullptr;
+  reading.fields = set;
+  const size_t n = static_cast<size_t>(set.count);
+  reading.xs.assign(set.xs, set.xs + n);
+  reading.ys.assign(set.ys, set.ys + n);
+  for (int c = 0; c < (set.threeChannel ? 3 : 1); ++c) {
+    reading.values[c].assign(set.values[c], set.values[c] + n);
+  }
+  return reading;
+}
+
+// The first difference between two readings, or "".
+std::string DifferenceOfReadings(const FullReading& got,
+                                 const FullReading& want) {
+  const SampleSet& g = got.fields;
+  const SampleSet& w = want.fields;
+  if (got.ok != want.ok) return "ok differs";
+  const struct {
+    const char* name;
+    int64_t got, want;
+  } fields[] = {
+      {"count", g.count, w.count},
+      {"width", g.width, w.width},
+      {"height", g.height, w.height},
+      {"minX", g.minX, w.minX},
+      {"minY", g.minY, w.minY},
+      {"minValue", g.minValue, w.minValue},
+      {"maxValue", w.count > 0 ? g.maxValue : 0, w.count > 0 ? w.maxValue : 0},
+      {"droppedLines", g.droppedLines, w.droppedLines},
+      {"firstDroppedLine", g.firstDroppedLine, w.firstDroppedLine},
+      {"firstDropReason", static_cast<int64_t>(g.firstDropReason),
+       static_cast<int64_t>(w.firstDropReason)},
+      {"moreRecords", g.moreRecords, w.moreRecords},
+      {"gridTextSeen", g.gridTextSeen, w.gridTextSeen},
+  };
+  for (const auto& f : fields) {
+    if (f.got != f.want) {
+      return std::string(f.name) + " " + std::to_string(f.got) + ", not " +
+             std::to_string(f.want);
+    }
+  }
+  if (got.xs != want.xs || got.ys != want.ys) return "coordinates differ";
+  for (int c = 0; c < 3; ++c) {
+    if (got.values[c].size() != want.values[c].size() ||
+        (!got.values[c].empty() &&
+         memcmp(got.values[c].data(), want.values[c].data(),
+                got.values[c].size() * sizeof(double)) != 0)) {
+      return "values[" + std::to_string(c) + "] differ";
+    }
+  }
+  return "";
+}
+
+// Files read in two parts, split at every byte: each reading must be the
+// reading in one part, records, bounds and notes, whether a record spans
+// the split or not, with arrays that hold every record and with arrays too
+// short for them (the second part then fills the entries it has).
+TEST(ReaderDifferential, EverySplitReadsAsOnePart) {
+  const int files = 60 * kScale;
+  testing::TempDir scratch;
+  const std::string path = scratch.Path("split.txt");
+  SampleArrays large, small;
+  ASSERT_TRUE(large.Allocate(64));
+  ASSERT_TRUE(small.Allocate(5));
+  int failures = 0;
+  for (int i = 0; i < files && failures < 3; ++i) {
+    const uint64_t seed = 70000 + static_cast<uint64_t>(i);
+    Random random(seed);
+    ValidFileWriter writer(random);
+    const bool three = random.OneIn(3);
+    std::vector<ReferenceRecord> unused;
+    std::string text = writer.File(three, 12, &unused);
+    if (random.OneIn(2)) text = Mangle(random, text);
+    for (int l = 0; l < 3; ++l) {
+      if (!random.OneIn(3)) continue;
+      text += "\n" + BadLine(random, writer) + "\n";
+      text += writer.File(false, 4, &unused);
+    }
+    if (random.OneIn(8)) text.insert(random.Below(text.size() + 1), 1, '\x1A');
+    testing::WriteFile(path, text);
+    for (SampleArrays* arrays : {&large, &small}) {
+      const size_t blockSize = random.OneIn(2) ? 0 : 1 + random.Below(8);
+      const FullReading want = ReadFileOnce(path, *arrays, blockSize, nullptr);
+      for (size_t at = 0; at <= text.size() + 1 && failures < 3; ++at) {
+        const SplitRead split{path, static_cast<int64_t>(at)};
+        const std::string d = DifferenceOfReadings(
+            ReadFileOnce(path, *arrays, blockSize, &split), want);
+        if (!d.empty()) {
+          ++failures;
+          ADD_FAILURE() << "seed " << seed << ", split at " << at
+                        << ", capacity " << arrays->set().capacity
+                        << ", block size " << blockSize << ": " << d
+                        << "\n  input: " << Printable(text);
+        }
       }
     }
   }

@@ -189,12 +189,26 @@ class ReadProgress {
 /// far is left in the set but must not be taken for the file's contents.
 bool ReadSamples(SampleSet* set);
 
+/// A reading of one file in two parts at once.
+struct SplitRead {
+  /// The file's name: the second part reads it through a stream of its own.
+  std::string path;
+  /// The second part starts at the first line start at or after this
+  /// offset (past the first byte), and runs on a thread of its own.
+  int64_t at = 0;
+};
+
 /// ReadSamples, reading the stream `blockSize` bytes at a time (at least 1;
 /// 0: the reader's own). Tests use small blocks to put block boundaries
 /// inside every token. `progress`, when not null, hears how far the reader
-/// has come about every 64 KiB.
+/// has come about every 64 KiB. With `split`, the file is read in two parts
+/// at once (where a thread can be started), into the same records, bounds
+/// and notes, in file order: where a record spans the two parts, or the
+/// second part fills the arrays before the first is known, the reader reads
+/// on from where the first part ended as it would have on its own.
 bool ReadSamples(SampleSet* set, size_t blockSize,
-                 ReadProgress* progress = nullptr);
+                 ReadProgress* progress = nullptr,
+                 const SplitRead* split = nullptr);
 
 /// Truncates toward zero into a 32-bit integer, saturating at its limits.
 /// REQUIRES: v is not a NaN.
