@@ -58,10 +58,10 @@ std::string CheckInvariants(const SampleSet& s, int32_t capacity) {
         s.ys[i] >= s.height) {
       return "record " + std::to_string(i) + " outside the picture";
     }
-    for (int c = 0; c < (s.threeChannel ? 3 : 1); ++c) {
-      if (std::isnan(s.values[c][i])) {
-        return "record " + std::to_string(i) + ": NaN";
-      }
+    // Three-channel records keep bytes, whose range is no value's.
+    if (s.threeChannel) continue;
+    if (std::isnan(s.values[0][i])) {
+      return "record " + std::to_string(i) + ": NaN";
     }
     const int32_t t = plotmere::TruncateToInt32(s.values[0][i]);
     if (std::min(t, 0) < s.minValue) return "minValue above a value";

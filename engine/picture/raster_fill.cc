@@ -70,20 +70,18 @@ void FillThreeChannels(SampleSet* set, RasterImage* image) {
   const int32_t* ys = set->ys;
   const int64_t minX = set->minX;
   const int64_t minY = set->minY;
-  double* r = set->values[0];
-  double* g = set->values[1];
-  double* b = set->values[2];
+  // Each channel was clipped and truncated to its byte as it was read.
+  const uint8_t* r = set->channels[0];
+  const uint8_t* g = set->channels[1];
+  const uint8_t* b = set->channels[2];
   for (int32_t i = 0; i < count; ++i) {
-    r[i] = Clip(r[i]);
-    g[i] = Clip(g[i]);
-    b[i] = Clip(b[i]);
     const int64_t dx = xs[i] - minX;
     const int64_t dy = ys[i] - minY;
     if (dx < 0 || dx >= width || dy < 0 || dy >= height) continue;
     const int64_t index = dy * width + dx;
-    image->red[index] = ClippedToByte(r[i]);
-    image->green[index] = ClippedToByte(g[i]);
-    image->blue[index] = ClippedToByte(b[i]);
+    image->red[index] = r[i];
+    image->green[index] = g[i];
+    image->blue[index] = b[i];
     if constexpr (kAlpha) image->alpha[index] = 255;
   }
 }

@@ -3,9 +3,10 @@
 // Single-value mode: a value is raised by -minValue when minValue is below 0,
 // divided by (maxValue - minValue) / 255 when normalize is set, clipped to
 // 0 ... 255 and truncated, and written as a grey level into all three planes.
-// Three-channel mode: each of red, green and blue is clipped and truncated;
-// normalize plays no part. Record i lands on pixel (x - minX, y - minY); a
-// later record at the same pixel replaces an earlier one.
+// Three-channel mode: each of red, green and blue is clipped and truncated
+// (the reader stores it so, ChannelByte); normalize plays no part. Record i
+// lands on pixel (x - minX, y - minY); a later record at the same pixel
+// replaces an earlier one.
 //
 // A colour map turns a single-value file's grey level g into the map's
 // colour g instead of the grey (g, g, g). A picture with an alpha plane gets
@@ -27,11 +28,11 @@ namespace plotmere {
 /// order.
 /// REQUIRES: `image` covers every record (as the reader's bounds give it); a
 /// record outside it is skipped all the same.
-/// The value arrays of `set` are rewritten in place with the clipped
-/// (three-channel) or shifted (single-value) values; nothing else of it
-/// changes. `colourMap`, when not null, holds the 256 colours of the grey
-/// levels (ColourMapTable); three-channel files ignore it. Never allocates
-/// and never fails.
+/// The single-value array of `set` is rewritten in place with the shifted
+/// values; nothing else of it changes (three-channel records are bytes
+/// already, ChannelByte). `colourMap`, when not null, holds the 256 colours of
+/// the grey levels (ColourMapTable); three-channel files ignore it. Never
+/// allocates and never fails.
 void FillRaster(SampleSet* set, RasterImage* image, bool normalize,
                 const Rgb* colourMap = nullptr);
 

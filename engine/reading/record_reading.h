@@ -43,14 +43,17 @@ class RecordSource final : public BlockSource {
 struct RecordArrays {
   int32_t* xs;
   int32_t* ys;
-  double* values[3];
+  double* values;        // single-value mode
+  uint8_t* channels[3];  // three-channel mode
   int32_t capacity;
 };
 
 inline RecordArrays ArraysFrom(const SampleSet& set, int32_t first) {
   return {set.xs + first,
           set.ys + first,
-          {set.values[0] + first, set.values[1] + first, set.values[2] + first},
+          set.values[0] + first,
+          {set.channels[0] + first, set.channels[1] + first,
+           set.channels[2] + first},
           set.capacity - first};
 }
 

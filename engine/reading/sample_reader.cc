@@ -41,14 +41,15 @@ bool AllocateSampleArrays(SampleSet* set, int32_t capacity) {
   const size_t n = static_cast<size_t>(capacity);
   set->xs = static_cast<int32_t*>(calloc(n, sizeof(int32_t)));
   set->ys = static_cast<int32_t*>(calloc(n, sizeof(int32_t)));
-  for (double*& values : set->values) {
-    values = static_cast<double*>(calloc(n, sizeof(double)));
+  set->values[0] = static_cast<double*>(calloc(n, sizeof(double)));
+  for (uint8_t*& channel : set->channels) {
+    channel = static_cast<uint8_t*>(calloc(n, 1));
   }
   set->blockBuffer =
       static_cast<char*>(malloc(kReadBlockSize + kReadBlockSlack));
   if (set->xs == nullptr || set->ys == nullptr || set->values[0] == nullptr ||
-      set->values[1] == nullptr || set->values[2] == nullptr ||
-      set->blockBuffer == nullptr) {
+      set->channels[0] == nullptr || set->channels[1] == nullptr ||
+      set->channels[2] == nullptr || set->blockBuffer == nullptr) {
     FreeSampleArrays(set);
     return false;
   }
@@ -61,9 +62,11 @@ void FreeSampleArrays(SampleSet* set) {
   free(set->ys);
   set->xs = nullptr;
   set->ys = nullptr;
-  for (double*& values : set->values) {
-    free(values);
-    values = nullptr;
+  free(set->values[0]);
+  set->values[0] = nullptr;
+  for (uint8_t*& channel : set->channels) {
+    free(channel);
+    channel = nullptr;
   }
   free(set->blockBuffer);
   set->blockBuffer = nullptr;
@@ -158,9 +161,10 @@ Stop ReadRecords(RecordSource& source, const RecordArrays& arrays, Tally* tally,
                  ReadProgress* progress, int64_t* resumeAt) {
   int32_t* const xs = arrays.xs;
   int32_t* const ys = arrays.ys;
-  double* const v0 = arrays.values[0];
-  double* const v1 = arrays.values[1];
-  double* const v2 = arrays.values[2];
+  double* const v0 = arrays.values;
+  uint8_t* const c0 = arrays.channels[0];
+  uint8_t* const c1 = arrays.channels[1];
+  uint8_t* const c2 = arrays.channels[2];
   SampleBounds bounds = tally->bounds;
   int32_t i = tally->count;
   Fields fields;
@@ -169,10 +173,12 @@ Stop ReadRecords(RecordSource& source, const RecordArrays& arrays, Tally* tally,
   auto keep = [&] {
     xs[i] = fields.x;
     ys[i] = fields.y;
-    v0[i] = fields.v[0];
     if (kValueCount == 3) {
-      v1[i] = fields.v[1];
-      v2[i] = fields.v[2];
+      c0[i] = ChannelByte(fields.v[0]);
+      c1[i] = ChannelByte(fields.v[1]);
+      c2[i] = ChannelByte(fields.v[2]);
+    } else {
+      v0[i] = fields.v[0];
     }
     bounds.Add(fields.x, fields.y, fields.v[0], i == 0);
     ++i;

@@ -703,7 +703,8 @@ struct FullReading {
   bool ok = false;
   SampleSet fields;
   std::vector<int32_t> xs, ys;
-  std::vector<double> values[3];
+  std::vector<double> values;
+  std::vector<uint8_t> channels[3];
 };
 
 // Reads the file `path` into `arrays`, in two parts when `split` is given.
@@ -721,8 +722,12 @@ FullReading ReadFileOnce(const std::string& path, SampleArrays& arrays,
   const size_t n = static_cast<size_t>(set.count);
   reading.xs.assign(set.xs, set.xs + n);
   reading.ys.assign(set.ys, set.ys + n);
-  for (int c = 0; c < (set.threeChannel ? 3 : 1); ++c) {
-    reading.values[c].assign(set.values[c], set.values[c] + n);
+  if (set.threeChannel) {
+    for (int c = 0; c < 3; ++c) {
+      reading.channels[c].assign(set.channels[c], set.channels[c] + n);
+    }
+  } else {
+    reading.values.assign(set.values[0], set.values[0] + n);
   }
   return reading;
 }
@@ -758,13 +763,14 @@ std::string DifferenceOfReadings(const FullReading& got,
     }
   }
   if (got.xs != want.xs || got.ys != want.ys) return "coordinates differ";
+  if (got.values.size() != want.values.size() ||
+      (!got.values.empty() &&
+       memcmp(got.values.data(), want.values.data(),
+              got.values.size() * sizeof(double)) != 0)) {
+    return "values differ";
+  }
   for (int c = 0; c < 3; ++c) {
-    if (got.values[c].size() != want.values[c].size() ||
-        (!got.values[c].empty() &&
-         memcmp(got.values[c].data(), want.values[c].data(),
-                got.values[c].size() * sizeof(double)) != 0)) {
-      return "values[" + std::to_string(c) + "] differ";
-    }
+    if (got.channels[c] != want.channels[c]) return "channels differ";
   }
   return "";
 }

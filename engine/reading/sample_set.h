@@ -23,7 +23,7 @@ namespace plotmere {
 constexpr int32_t kMaxPictureSide = 4096;
 
 /// The most records read from one data file: the length of each of the
-/// five sample arrays, unless they are sized to the file (RecordsBound).
+/// sample arrays, unless they are sized to the file (RecordsBound).
 /// Records after these are not read.
 constexpr int32_t kSampleCapacity = 1 << 24;
 
@@ -64,7 +64,7 @@ enum class DropReason : uint8_t {
 };
 
 /// The records of the current data file with their bounds and value range.
-/// One per batch; the batch owns the five arrays (see AllocateSampleArrays).
+/// One per batch; the batch owns the arrays (see AllocateSampleArrays).
 struct SampleSet {
   /// The open data file, while a DataFile (data_file.h) reads it.
   FILE* file = nullptr;
@@ -76,9 +76,13 @@ struct SampleSet {
   /// earlier file or the zero fill left there.
   int32_t* xs = nullptr;
   int32_t* ys = nullptr;
-  /// values[0]: the single value, or red; values[1]: green; values[2]: blue
-  /// (both only in three-channel mode).
-  double* values[3] = {nullptr, nullptr, nullptr};
+  /// values[0]: the single value (single-value mode only).
+  double* values[1] = {nullptr};
+  /// Three-channel mode: red, green and blue, each stored as the byte the
+  /// picture shows of it (ChannelByte) as soon as it is read: a channel's
+  /// byte depends on no other record, and a byte takes an eighth of the
+  /// memory of a double.
+  uint8_t* channels[3] = {nullptr, nullptr, nullptr};
   /// The block buffer (block_source.h), kReadBlockSize + kReadBlockSlack
   /// bytes, allocated with the arrays so that every file of a batch, strict
   /// or grid text, reads through the same pages. Null, or a block size other
@@ -139,13 +143,14 @@ struct SampleBounds {
 /// maxValue is left as it was.
 void StoreBounds(const SampleBounds& bounds, int32_t count, SampleSet* set);
 
-/// Allocates the five arrays of `capacity` entries (1 ... kSampleCapacity),
+/// Allocates the six arrays (xs, ys, values[0], channels[0..2]) of
+/// `capacity` entries (1 ... kSampleCapacity),
 /// zero-filled, and the reader's block buffer, and sets set->capacity. On
 /// success returns true. On failure returns false and leaves every array
 /// null (nothing stays allocated).
 bool AllocateSampleArrays(SampleSet* set, int32_t capacity = kSampleCapacity);
 
-/// Releases the five arrays and the block buffer and sets them to null, and
+/// Releases the arrays and the block buffer and sets them to null, and
 /// the capacity to 0. Safe on null arrays.
 void FreeSampleArrays(SampleSet* set);
 
@@ -210,6 +215,13 @@ bool ReadSamples(SampleSet* set, size_t blockSize,
                  ReadProgress* progress = nullptr,
                  const SplitRead* split = nullptr);
 
+/// A three-channel value as the picture shows it: clipped to 0 ... 255 and
+/// truncated toward zero; 0 for a NaN.
+inline uint8_t ChannelByte(double v) {
+  if (v >= 255.0) return 255;
+  return v >= 1.0 ? static_cast<uint8_t>(v) : uint8_t{0};
+}
+
 /// Truncates toward zero into a 32-bit integer, saturating at its limits.
 /// REQUIRES: v is not a NaN.
 inline int32_t TruncateToInt32(double v) {
@@ -236,7 +248,7 @@ inline void SampleBounds::Add(int32_t x, int32_t y, double v, bool first) {
   if (first || maxValue < v) maxValue = TruncateToInt32(v);
 }
 
-/// The owner of a SampleSet's five arrays: they are released when it goes.
+/// The owner of a SampleSet's arrays: they are released when it goes.
 class SampleArrays {
  public:
   SampleArrays() = default;

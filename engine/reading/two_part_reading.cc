@@ -42,8 +42,12 @@ void Splice(const SecondPart& second, bool threeChannel, SampleSet* set,
     const size_t n = static_cast<size_t>(more.count);
     memmove(set->xs + to, set->xs + from, n * sizeof(int32_t));
     memmove(set->ys + to, set->ys + from, n * sizeof(int32_t));
-    for (int k = 0; k < (threeChannel ? 3 : 1); ++k) {
-      memmove(set->values[k] + to, set->values[k] + from, n * sizeof(double));
+    if (threeChannel) {
+      for (uint8_t* channel : set->channels) {
+        memmove(channel + to, channel + from, n);
+      }
+    } else {
+      memmove(set->values[0] + to, set->values[0] + from, n * sizeof(double));
     }
   }
   SampleBounds& b = tally->bounds;
@@ -98,7 +102,8 @@ void SecondPart::Run() {
     RecordArrays arrays = arrays_;
     arrays.xs += first_;
     arrays.ys += first_;
-    for (double*& values : arrays.values) values += first_;
+    arrays.values += first_;
+    for (uint8_t*& channel : arrays.channels) channel += first_;
     arrays.capacity -= first_;
     int64_t unused = 0;
     stop_ = ReadRecordsOfMode(threeChannel_, source, arrays, &tally_, nullptr,
