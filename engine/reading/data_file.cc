@@ -75,10 +75,11 @@ std::unique_ptr<SplitRead> DataFile::SplitFor() const {
   std::error_code error;
   const auto size = std::filesystem::file_size(path_, error);
   if (error || size < static_cast<uintmax_t>(kSplitBytes)) return nullptr;
-  // The second part first counts the commas of the first, so it takes
-  // a little less than half.
+  // The second part first counts the commas of the first, at about six
+  // times the speed of parsing them: it takes 45% of the file, so that
+  // both parts end at about the same time.
   const int64_t bytes = static_cast<int64_t>(size);
-  return std::make_unique<SplitRead>(SplitRead{path_, bytes / 2 + bytes / 32});
+  return std::make_unique<SplitRead>(SplitRead{path_, bytes / 20 * 11});
 }
 
 void DataFile::Close() {
