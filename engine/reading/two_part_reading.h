@@ -36,17 +36,17 @@ class SecondPart {
   /// after split.at. Returns false when there is none or no thread started.
   bool Start(const SampleSet& set, const SplitRead& split, size_t blockSize);
 
-  // The file offset where the second part starts.
+  /// The file offset where the second part starts.
   int64_t start() const { return start_; }
 
-  // Waits for the thread. Returns true when its records can be used.
+  /// Waits for the thread. Returns true when its records can be used.
   bool Join() {
     if (thread_.joinable()) thread_.join();
     return usable_;
   }
 
-  // After Join: the first entry of the second part's records, what it read,
-  // how it stopped and (when full) where.
+  /// After Join: the first entry of the second part's records, what it read,
+  /// how it stopped and (when full) where.
   int32_t first() const { return first_; }
   const Tally& tally() const { return tally_; }
   Stop stop() const { return stop_; }
