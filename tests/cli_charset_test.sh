@@ -4,18 +4,9 @@
 # words and the system's (strerror) alike; under ja_JP.UTF-8 it is UTF-8.
 # The locales are made here when the system lacks them.
 # Usage: cli_charset_test.sh PATH/TO/plotmere-cli
-set -u
-cli=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
-passes=0
+# shellcheck source=tests/cli_test_helpers.sh
+. "$(dirname "$(realpath "$0")")/cli_test_helpers.sh"
 
-check() {  # check WHAT COMMAND...: the command must succeed
-  local what=$1; shift
-  if "$@"; then passes=$((passes + 1)); else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
 
 locales="$work/locales"
 mkdir -p "$locales"
@@ -72,5 +63,4 @@ done
 in_locale ja_JP.eucJP "$cli" missing.csv </dev/null 2>raw-err.txt
 check "ja_JP.eucJP: not UTF-8" test "$(iconv -f UTF-8 -t UTF-8 raw-err.txt >/dev/null 2>&1; echo $?)" -ne 0
 
-echo "$passes passed, $failures failed"
-test "$failures" -eq 0
+finish

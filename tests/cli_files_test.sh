@@ -11,24 +11,13 @@
 # strace, or where it may not trace, the test is skipped (exit 77).
 #
 # Usage: cli_files_test.sh PLOTMERE-CLI
-set -u
-cli=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
-passes=0
-export LC_ALL=C LANG=C
-unset LANGUAGE
+# shellcheck source=tests/cli_test_helpers.sh
+. "$(dirname "$(realpath "$0")")/cli_test_helpers.sh"
 ulimit -c 0  # SIGQUIT and SIGXCPU dump no core here
 # LeakSanitizer cannot work under a tracer and fails the program at its
 # exit; the sanitizer build's leaks are checked by every other test.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-check() {  # check WHAT COMMAND...: the command must succeed
-  local what=$1; shift
-  if "$@"; then passes=$((passes + 1)); else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
 contains() { grep -qF -- "$2" "$1"; }
 holds() { cmp -s "$1" <(printf '%s' "$2"); }  # holds FILE TEXT
 temporary() { compgen -G '~pm*' >/dev/null; }
@@ -120,5 +109,4 @@ check "ulimit -f: says why" contains err.txt "File too large"
 check "ulimit -f: no temporary file left" no_temporary
 check "ulimit -f: the old picture stays" holds "$picture" "old picture"
 
-echo "$passes checks passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -4,27 +4,9 @@
 # record far from the grid, lines ending in a lone CR (classic Mac OS), and
 # coordinates chosen to share one slot of a fixed hash.
 # Usage: cli_grid_text_test.sh PATH/TO/plotmere-cli
-set -u
-cli=$(realpath "$1")
-source_dir=$(dirname "$(dirname "$(realpath "$0")")")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
-passes=0
-export LC_ALL=C LANG=C
-unset LANGUAGE
-
-check() {  # check WHAT COMMAND...: the command must succeed
-  local what=$1; shift
-  if "$@"; then passes=$((passes + 1)); else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
-
-run() {  # run ARGS...: runs the cli with no terminal, sets $status and $err
-  "$cli" "$@" </dev/null >out.txt 2>err.txt
-  status=$?
-  err=$(cat err.txt)
-}
+# shellcheck source=tests/cli_test_helpers.sh
+. "$(dirname "$(realpath "$0")")/cli_test_helpers.sh"
+source_dir=$(dirname "$tests")
 
 # size PICTURE: "width x height" of a BMP (a core header: 16-bit sizes)
 size() { od -An -tu2 -j18 -N4 "$1" | awk '{ print $1 " x " $2 }'; }
@@ -89,5 +71,4 @@ check "crafted coordinates: done within 30 s (status $status)" test "$status" -n
 check "crafted coordinates: too large a picture" \
   grep -q 'wider or higher than 4096 pixels' err.txt
 
-echo "$passes passed, $failures failed"
-test "$failures" -eq 0
+finish

@@ -6,20 +6,9 @@
 # before it intact; one that completes writes the right bytes, with or
 # without the helper thread.
 # Usage: cli_limits_test.sh PATH/TO/plotmere-cli
-set -u
-cli=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
-passes=0
-export LC_ALL=C LANG=C
-unset LANGUAGE
+# shellcheck source=tests/cli_test_helpers.sh
+. "$(dirname "$(realpath "$0")")/cli_test_helpers.sh"
 
-check() {  # check WHAT COMMAND...: the command must succeed
-  local what=$1; shift
-  if "$@"; then passes=$((passes + 1)); else echo "FAIL: $what"; failures=$((failures + 1)); fi
-}
 
 # A sanitizer reserves terabytes of shadow address space and makes frames
 # larger: neither limit can be tried on such a build.
@@ -140,5 +129,4 @@ check "ulimit -s 64, grid text: exit 0" test $? -eq 0
 check "ulimit -s 64, grid text: the right PNGs" \
   eval 'cmp -s out/first.xyz.png ref/first.xyz.png && cmp -s out/grid.xyz.png ref/grid.xyz.png'
 
-echo "$passes passed, $failures failed"
-test "$failures" -eq 0
+finish
