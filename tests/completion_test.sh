@@ -25,10 +25,10 @@ offers() {
   printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort | tr '\n' ' ' | sed 's/ $//'
 }
 
-spec=$(complete -p plotmere-cli 2>/dev/null)
-function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$spec")
+registered=$(complete -p plotmere-cli 2>/dev/null)
+function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$registered")
 is_function() { [ -n "$1" ] && declare -F "$1" >/dev/null; }
-check "sourcing it registers a completion function for plotmere-cli ($spec)" \
+check "sourcing it registers a completion function for plotmere-cli ($registered)" \
   is_function "$function"
 
 mkdir folder

@@ -73,12 +73,12 @@ fi
 # (/usr/local/share and /usr/share unless set).
 loader=/usr/share/bash-completion/bash_completion
 if [ -r "$loader" ]; then
-  spec=$(XDG_DATA_DIRS="$work/moved/share" bash -c '
+  registered=$(XDG_DATA_DIRS="$work/moved/share" bash -c '
     . "$1" 2>/dev/null
     __load_completion plotmere-cli 2>/dev/null || _completion_loader plotmere-cli
     complete -p plotmere-cli' bash "$loader" 2>&1)
-  check "bash-completion loads the installed completion: $spec" \
-    grep -q -- '-F _plotmere_cli plotmere-cli$' <<<"$spec"
+  check "bash-completion loads the installed completion: $registered" \
+    grep -q -- '-F _plotmere_cli plotmere-cli$' <<<"$registered"
 else
   echo "note: no bash-completion ($loader); its loading is not tried"
 fi

@@ -106,12 +106,12 @@ TEST(ColumnChoice, FirstDataLine) {
 
 // Grid text read with chosen columns: the records as "column,row=value"
 // (or "column,row=r/g/b"), or the failure as "no column C at line L".
-std::string ReadChosen(const std::string& text, const std::string& spec) {
+std::string ReadChosen(const std::string& text, const std::string& columns) {
   static testing::TempDir scratch;  // removed when the process ends
   const std::string path = scratch.Path("chosen.txt");
   testing::WriteFile(path, text);
   ColumnChoice choice;
-  EXPECT_TRUE(ParseColumnChoice(spec, &choice));
+  EXPECT_TRUE(ParseColumnChoice(columns, &choice));
   SampleSet& set = testing::SharedSampleArrays();
   std::string error;
   GridTextFault fault;
