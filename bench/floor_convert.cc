@@ -2,7 +2,8 @@
 // avoid on a data file, with no parsing and no arithmetic. It reads the file
 // through the same 1 MiB blocks, counts the line ends in each (a reader must
 // look at every byte at least once), writes one record per line into sample
-// arrays from calloc as the reader does (x, y and one value, or three values),
+// arrays from calloc as the reader does (x, y and one value, or three channel
+// bytes),
 // fills three planes of the given size and writes a picture of that size
 // through a 64 KiB buffer. Whatever a real conversion takes beyond this time
 // is the parsing, the bounds and the fill.
@@ -23,9 +24,9 @@ int Run(bool rgb, size_t width, size_t height, const char* in,
         const char* out) {
   auto* xs = static_cast<int32_t*>(calloc(kCapacity, sizeof(int32_t)));
   auto* ys = static_cast<int32_t*>(calloc(kCapacity, sizeof(int32_t)));
-  double* values[3];
-  for (double*& v : values)
-    v = static_cast<double*>(calloc(kCapacity, sizeof(double)));
+  auto* values = static_cast<double*>(calloc(kCapacity, sizeof(double)));
+  uint8_t* channels[3];
+  for (uint8_t*& c : channels) c = static_cast<uint8_t*>(calloc(kCapacity, 1));
   FILE* file = fopen(in, "rb");
   if (file == nullptr) return 1;
   static char block[1 << 20];
@@ -37,10 +38,10 @@ int Run(bool rgb, size_t width, size_t height, const char* in,
     for (const size_t last = std::min(i + lines, kCapacity); i < last; ++i) {
       xs[i] = static_cast<int32_t>(i);
       ys[i] = 0;
-      values[0][i] = 0.5;
       if (rgb) {
-        values[1][i] = 0.5;
-        values[2][i] = 0.5;
+        for (uint8_t* c : channels) c[i] = 1;
+      } else {
+        values[i] = 0.5;
       }
     }
   }
@@ -73,7 +74,8 @@ int Run(bool rgb, size_t width, size_t height, const char* in,
   const bool written = fclose(picture) == 0;
   free(xs);
   free(ys);
-  for (double* v : values) free(v);
+  free(values);
+  for (uint8_t* c : channels) free(c);
   for (uint8_t* plane : planes) free(plane);
   return written ? 0 : 1;
 }

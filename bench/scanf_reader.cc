@@ -15,11 +15,16 @@ int32_t ScanfReadSamples(SampleSet* set) {
   int32_t i = 0;
   SampleBounds bounds;
   for (; i < kSampleCapacity; ++i) {
-    const int n = fscanf(file, format, &set->xs[i], &set->ys[i],
-                         &set->values[0][i], &set->values[1][i],
-                         &set->values[2][i]);
+    double v[3] = {0, 0, 0};
+    const int n =
+        fscanf(file, format, &set->xs[i], &set->ys[i], &v[0], &v[1], &v[2]);
     if (n == EOF) break;
-    bounds.Add(set->xs[i], set->ys[i], set->values[0][i], i == 0);
+    if (set->threeChannel) {
+      for (int c = 0; c < 3; ++c) set->channels[c][i] = ChannelByte(v[c]);
+    } else {
+      set->values[i] = v[0];
+    }
+    bounds.Add(set->xs[i], set->ys[i], v[0], i == 0);
   }
   StoreBounds(bounds, i, set);
   return i;

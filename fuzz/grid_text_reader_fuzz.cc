@@ -58,12 +58,11 @@ std::string CheckInvariants(const SampleSet& s, int32_t capacity) {
         s.ys[i] >= s.height) {
       return "record " + std::to_string(i) + " outside the picture";
     }
-    for (int c = 0; c < (s.threeChannel ? 3 : 1); ++c) {
-      if (std::isnan(s.values[c][i])) {
-        return "record " + std::to_string(i) + ": NaN";
-      }
+    if (s.threeChannel) continue;  // channels are bytes; no range to check
+    if (std::isnan(s.values[i])) {
+      return "record " + std::to_string(i) + ": NaN";
     }
-    const int32_t t = plotmere::TruncateToInt32(s.values[0][i]);
+    const int32_t t = plotmere::TruncateToInt32(s.values[i]);
     if (std::min(t, 0) < s.minValue) return "minValue above a value";
     if (t > s.maxValue) return "maxValue below a value";
   }

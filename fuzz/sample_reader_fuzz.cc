@@ -62,11 +62,9 @@ std::string CheckInvariants(const SampleSet& s, int32_t maxValueBefore) {
     const bool yInside = dy >= 0 && (dy < s.height || s.height == INT32_MAX);
     if (!xInside || !yInside)
       return "record " + std::to_string(i) + " outside the bounds";
-    for (int c = 0; c < (s.threeChannel ? 3 : 1); ++c) {
-      if (std::isnan(s.values[c][i]))
-        return "record " + std::to_string(i) + ": NaN";
-    }
-    const int32_t t = plotmere::testing::ReferenceTruncate(s.values[0][i]);
+    if (s.threeChannel) continue;  // channels are bytes; no range to check
+    if (std::isnan(s.values[i])) return "record " + std::to_string(i) + ": NaN";
+    const int32_t t = plotmere::testing::ReferenceTruncate(s.values[i]);
     if (t < s.minValue) return "minValue above a value";
     if (t > s.maxValue) return "maxValue below a value";
   }

@@ -89,13 +89,13 @@ limited() {
   done
 }
 
-# From too little for the sample arrays (512 MiB) upwards in steps of 8 MiB
+# From too little for the sample arrays (304 MiB) upwards in steps of 8 MiB
 # to the first limit at which both batches complete, perhaps without the
 # helper thread; then from 8 MiB below it to 16 MiB above in steps of 128
 # KiB, where the sample arrays, the helper thread's stack (8 MiB), the
 # readers' buffers and the writers' come and go.
 first=""
-for ((limit = 448 * 1024; limit <= 1024 * 1024; limit += 8 * 1024)); do
+for ((limit = 256 * 1024; limit <= 1024 * 1024; limit += 8 * 1024)); do
   limited "$limit"
   if [ -n "$completed" ]; then first=$limit; break; fi
 done

@@ -21,8 +21,8 @@ rm -f small.csv.bmp
 check "no room for the sample arrays exits 1" test $? -eq 1
 check "and says so" grep -q '^plotmere-cli: not enough memory for the sample arrays$' err.txt
 check "nothing was written" test ! -e small.csv.bmp
-# Room for the sample arrays (512 MiB) but not for a 4096 x 4096 picture.
-(ulimit -v 555000; "$cli" small.csv huge.csv later2.csv) </dev/null >out.txt 2>err.txt
+# Room for the sample arrays (304 MiB) but not for a 4096 x 4096 picture.
+(ulimit -v 342000; "$cli" small.csv huge.csv later2.csv) </dev/null >out.txt 2>err.txt
 check "no room for the picture exits 1" test $? -eq 1
 check "the message names the file" grep -q '^plotmere-cli: huge.csv: not enough memory for the picture$' err.txt
 check "the file before it was converted" test -e small.csv.bmp

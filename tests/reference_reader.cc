@@ -172,10 +172,15 @@ std::string DifferenceFromReference(const SampleSet& set,
              std::to_string(set.ys[i]) + ", expected " + std::to_string(r.x) +
              "," + std::to_string(r.y);
     }
-    for (int c = 0; c < channels; ++c) {
-      if (!SameBits(set.values[c][i], r.values[c])) {
-        return at + "value " + std::to_string(c) + " " +
-               Hexfloat(set.values[c][i]) + ", expected " +
+    if (channels == 1 && !SameBits(set.values[i], r.values[0])) {
+      return at + "value " + Hexfloat(set.values[i]) + ", expected " +
+             Hexfloat(r.values[0]);
+    }
+    // A channel is kept as the byte the picture shows of it.
+    for (int c = 0; c < channels && channels == 3; ++c) {
+      if (set.channels[c][i] != ChannelByte(r.values[c])) {
+        return at + "channel " + std::to_string(c) + " " +
+               std::to_string(set.channels[c][i]) + ", expected the byte of " +
                Hexfloat(r.values[c]);
       }
     }

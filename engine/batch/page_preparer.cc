@@ -45,13 +45,15 @@ void PagePreparer::StartFile(const SampleSet& set, int64_t fileSize) {
   if (!active()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    // The arrays the mode fills: xs, ys and the values, or xs, ys and the
+    // three channels.
+    const bool three = set.threeChannel;
     uint8_t* const arrays[5] = {
         reinterpret_cast<uint8_t*>(set.xs), reinterpret_cast<uint8_t*>(set.ys),
-        reinterpret_cast<uint8_t*>(set.values[0]),
-        reinterpret_cast<uint8_t*>(set.values[1]),
-        reinterpret_cast<uint8_t*>(set.values[2])};
-    const size_t sizes[5] = {sizeof(int32_t), sizeof(int32_t), sizeof(double),
-                             sizeof(double), sizeof(double)};
+        three ? set.channels[0] : reinterpret_cast<uint8_t*>(set.values),
+        set.channels[1], set.channels[2]};
+    const size_t sizes[5] = {sizeof(int32_t), sizeof(int32_t),
+                             three ? 1 : sizeof(double), 1, 1};
     for (int a = 0; a < 5; ++a) {
       if (arrays_[a] != arrays[a]) prepared_[a] = 0;  // other arrays
       arrays_[a] = arrays[a];

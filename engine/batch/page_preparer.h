@@ -33,7 +33,7 @@ namespace plotmere {
 class PagePreparer : public ReadObserver {
  public:
   /// Records a reading may get ahead of the reader: 4 MiB of single-value
-  /// arrays, 8 MiB of three-channel ones.
+  /// arrays, 2.75 MiB of three-channel ones.
   static constexpr int64_t kWindow = int64_t{1} << 18;
 
   /// Starts the helper thread when the system can populate pages and has a
@@ -96,8 +96,8 @@ class PagePreparer : public ReadObserver {
   bool stop_ = false;
   bool isIdle_ = false;
 
-  // The arrays of the file being read (xs, ys, values[0..2]; the mode uses
-  // the first three or all five), and how many entries of each are ready:
+  // The arrays of the file being read (xs, ys, values; or xs, ys and the
+  // three channels), and how many entries of each are ready:
   // their pages stay present from file to file.
   uint8_t* arrays_[5] = {};
   size_t elementSizes_[5] = {};

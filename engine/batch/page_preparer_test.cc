@@ -23,7 +23,7 @@ TEST(PagePreparer, KeepsInStepWithTheReader) {
   ASSERT_TRUE(preparer.active()) << "this machine has a second core";
   SampleSet& set = testing::SharedSampleArrays();
   constexpr int64_t kGrey = 4 + 4 + 8;     // bytes of a single-value record
-  constexpr int64_t kColour = 4 + 4 + 24;  // of a three-channel one
+  constexpr int64_t kChannels = 3;         // its own of a three-channel one
   const int64_t window = PagePreparer::kWindow;
 
   set.threeChannel = false;
@@ -45,11 +45,12 @@ TEST(PagePreparer, KeepsInStepWithTheReader) {
   preparer.ReaderAt(200000, 3400000);  // after the end: nothing more
   EXPECT_EQ(preparer.WaitUntilIdle() - before, (window + 100000 - 100) * kGrey);
 
-  // Three channels use five arrays; three of them are ready so far.
+  // Three channels use xs, ys and three byte arrays of their own; the
+  // first two are ready so far.
   set.threeChannel = true;
   before = preparer.WaitUntilIdle();
   preparer.StartFile(set, 1000);  // at most 100 records of "0,0,0,0,0\n"
-  EXPECT_EQ(preparer.WaitUntilIdle() - before, 100 * (kColour - kGrey));
+  EXPECT_EQ(preparer.WaitUntilIdle() - before, 100 * kChannels);
   preparer.EndFile();
   set.threeChannel = false;
 }

@@ -39,7 +39,7 @@ void FillSingleValue(SampleSet* set, RasterImage* image, const GreyRule& rule,
   const bool shift = low != 0.0;
   const bool divide = rule.divide;
   const double divisor = rule.divisor;
-  double* v = set->values[0];
+  double* v = set->values;
   for (int32_t i = 0; i < count; ++i) {
     // Subtracting 0 and dividing by 1 give the value itself, bit for bit,
     // so they are left out where they would be all.
@@ -73,20 +73,18 @@ void FillThreeChannels(SampleSet* set, RasterImage* image) {
   const int32_t* ys = set->ys;
   const int64_t minX = set->minX;
   const int64_t minY = set->minY;
-  double* r = set->values[0];
-  double* g = set->values[1];
-  double* b = set->values[2];
+  // Each channel was clipped and truncated to its byte as it was read.
+  const uint8_t* r = set->channels[0];
+  const uint8_t* g = set->channels[1];
+  const uint8_t* b = set->channels[2];
   for (int32_t i = 0; i < count; ++i) {
-    r[i] = Clip(r[i]);
-    g[i] = Clip(g[i]);
-    b[i] = Clip(b[i]);
     const int64_t dx = xs[i] - minX;
     const int64_t dy = ys[i] - minY;
     if (dx < 0 || dx >= width || dy < 0 || dy >= height) continue;
     const int64_t index = dy * width + dx;
-    image->red[index] = ClippedToByte(r[i]);
-    image->green[index] = ClippedToByte(g[i]);
-    image->blue[index] = ClippedToByte(b[i]);
+    image->red[index] = r[i];
+    image->green[index] = g[i];
+    image->blue[index] = b[i];
     if constexpr (kAlpha) image->alpha[index] = 255;
   }
 }
@@ -123,7 +121,8 @@ GreyRule RangeRule(double low, double high) {
 
 ValueBounds FindValueBounds(const SampleSet& set) {
   ValueBounds bounds;
-  const double* v = set.values[0];
+  if (set.threeChannel) return bounds;  // no single values to bound
+  const double* v = set.values;
   for (int32_t i = 0; i < set.count; ++i) {
     if (!std::isfinite(v[i])) continue;
     if (!bounds.any) {

@@ -5,8 +5,8 @@
 // 0 ... 255 and truncated, and written as a grey level into all three planes.
 // A value range LO ... HI given instead works the same way with LO and HI in
 // place of those bounds: (v - LO) / ((HI - LO) / 255), clipped, truncated.
-// Three-channel mode: each of red, green and blue is clipped and truncated;
-// normalize plays no part. Record i lands on pixel (x - minX, y - minY); a
+// Three-channel mode: each of red, green and blue is clipped and truncated
+// (the reader keeps it so: ChannelByte); normalize plays no part. Record i lands on pixel (x - minX, y - minY); a
 // later record at the same pixel replaces an earlier one.
 //
 // A colour map turns a single-value file's grey level g into the map's
@@ -48,8 +48,9 @@ GreyRule ShiftRule(const SampleSet& set, bool normalize);
 /// REQUIRES: low <= high, both finite.
 GreyRule RangeRule(double low, double high);
 
-/// The smallest and largest single value (values[0]) of a set's records, as
-/// read. Infinities (a number beyond the double range) count for neither.
+/// The smallest and largest single value of a set's records, as read.
+/// Infinities (a number beyond the double range) count for neither; a
+/// three-channel set has none.
 struct ValueBounds {
   double smallest = 0;
   double largest = 0;
@@ -65,16 +66,15 @@ ValueBounds Join(const ValueBounds& a, const ValueBounds& b);
 /// order.
 /// REQUIRES: `image` covers every record (as the reader's bounds give it); a
 /// record outside it is skipped all the same.
-/// The value arrays of `set` are rewritten in place with the clipped
-/// (three-channel) or shifted (single-value) values; nothing else of it
-/// changes. `colourMap`, when not null, holds the 256 colours of the grey
+/// The single values of `set` are rewritten in place with the shifted
+/// values; nothing else of it changes. `colourMap`, when not null, holds the 256 colours of the grey
 /// levels (ColourMapTable); three-channel files ignore it. Never allocates
 /// and never fails.
 void FillRaster(SampleSet* set, RasterImage* image, bool normalize,
                 const Rgb* colourMap = nullptr);
 
 /// The same with the grey levels of `rule` (ShiftRule gives the above). The
-/// value arrays are rewritten with v - low where `low` is not 0.
+/// single values are rewritten with v - low where `low` is not 0.
 void FillRaster(SampleSet* set, RasterImage* image, const GreyRule& rule,
                 const Rgb* colourMap);
 

@@ -292,7 +292,7 @@ TEST(FillRaster, RecordsOutsideThePictureAreSkipped) {
       SampleSet set;
       set.xs = xs.data();
       set.ys = ys.data();
-      set.values[0] = v.data();
+      set.values = v.data();
       set.count = static_cast<int32_t>(xs.size());
       set.minX = 0;
       set.minY = 0;

@@ -169,7 +169,8 @@ Reading ReadStream(std::unique_ptr<ByteStream> stream, bool readOnce,
   r.dropped = set.droppedLines, r.firstDropped = set.firstDroppedLine;
   for (int32_t i = 0; i < set.count; ++i) {
     r.records += std::to_string(set.xs[i]) + "," + std::to_string(set.ys[i]) +
-                 "," + std::to_string(set.values[0][i]) + ";";
+                 "," + (set.threeChannel ? std::to_string(set.channels[0][i])
+                                    : std::to_string(set.values[i])) + ";";
   }
   return r;
 }

@@ -127,10 +127,10 @@ std::string ReadChosen(const std::string& text, const std::string& columns) {
     if (!out.empty()) out += " ";
     char value[64];
     if (set.threeChannel) {
-      snprintf(value, sizeof value, "%g/%g/%g", set.values[0][i],
-               set.values[1][i], set.values[2][i]);
+      snprintf(value, sizeof value, "%d/%d/%d", set.channels[0][i],
+               set.channels[1][i], set.channels[2][i]);
     } else {
-      snprintf(value, sizeof value, "%g", set.values[0][i]);
+      snprintf(value, sizeof value, "%g", set.values[i]);
     }
     out += std::to_string(set.xs[i]) + "," + std::to_string(set.ys[i]) + "=" +
            value;

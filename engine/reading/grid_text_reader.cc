@@ -257,10 +257,10 @@ class LineGatherer {
   void Keep(int32_t xId, int32_t yId, const double v[3]) {
     set_->xs[count_] = xId;
     set_->ys[count_] = yId;
-    set_->values[0][count_] = v[0];
     if (layout_.threeChannel) {
-      set_->values[1][count_] = v[1];
-      set_->values[2][count_] = v[2];
+      for (int c = 0; c < 3; ++c) set_->channels[c][count_] = ChannelByte(v[c]);
+    } else {
+      set_->values[count_] = v[0];
     }
     bounds_.Add(0, 0, v[0], count_ == 0);
     ++count_;

@@ -49,8 +49,13 @@ void ExpectPixels(const SampleSet& set, const std::vector<Pixel>& expected) {
     SCOPED_TRACE("record " + std::to_string(i));
     EXPECT_EQ(set.xs[i], expected[i].column);
     EXPECT_EQ(set.ys[i], expected[i].row);
-    for (int c = 0; c < (set.threeChannel ? 3 : 1); ++c) {
-      EXPECT_EQ(set.values[c][i], expected[i].v[c]) << "value " << c;
+    if (set.threeChannel) {
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(set.channels[c][i], ChannelByte(expected[i].v[c]))
+            << "channel " << c;
+      }
+    } else {
+      EXPECT_EQ(set.values[i], expected[i].v[0]);
     }
   }
 }

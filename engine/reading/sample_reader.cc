@@ -39,14 +39,15 @@ bool AllocateSampleArrays(SampleSet* set, int32_t capacity) {
   const size_t n = static_cast<size_t>(capacity);
   set->xs = static_cast<int32_t*>(calloc(n, sizeof(int32_t)));
   set->ys = static_cast<int32_t*>(calloc(n, sizeof(int32_t)));
-  for (double*& values : set->values) {
-    values = static_cast<double*>(calloc(n, sizeof(double)));
+  set->values = static_cast<double*>(calloc(n, sizeof(double)));
+  for (uint8_t*& channel : set->channels) {
+    channel = static_cast<uint8_t*>(calloc(n, 1));
   }
   set->blockBuffer =
       static_cast<char*>(malloc(kReadBlockSize + kReadBlockSlack));
-  if (set->xs == nullptr || set->ys == nullptr || set->values[0] == nullptr ||
-      set->values[1] == nullptr || set->values[2] == nullptr ||
-      set->blockBuffer == nullptr) {
+  if (set->xs == nullptr || set->ys == nullptr || set->values == nullptr ||
+      set->channels[0] == nullptr || set->channels[1] == nullptr ||
+      set->channels[2] == nullptr || set->blockBuffer == nullptr) {
     FreeSampleArrays(set);
     return false;
   }
@@ -59,9 +60,11 @@ void FreeSampleArrays(SampleSet* set) {
   free(set->ys);
   set->xs = nullptr;
   set->ys = nullptr;
-  for (double*& values : set->values) {
-    free(values);
-    values = nullptr;
+  free(set->values);
+  set->values = nullptr;
+  for (uint8_t*& channel : set->channels) {
+    free(channel);
+    channel = nullptr;
   }
   free(set->blockBuffer);
   set->blockBuffer = nullptr;
@@ -185,9 +188,10 @@ void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
                  int64_t* firstDropOffset) {
   int32_t* xs = set->xs;
   int32_t* ys = set->ys;
-  double* v0 = set->values[0];
-  double* v1 = set->values[1];
-  double* v2 = set->values[2];
+  double* values = set->values;
+  uint8_t* red = set->channels[0];
+  uint8_t* green = set->channels[1];
+  uint8_t* blue = set->channels[2];
   SampleBounds bounds;
   int32_t i = 0;
   Fields fields;
@@ -196,10 +200,12 @@ void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
   auto keep = [&] {
     xs[i] = fields.x;
     ys[i] = fields.y;
-    v0[i] = fields.v[0];
     if (kValueCount == 3) {
-      v1[i] = fields.v[1];
-      v2[i] = fields.v[2];
+      red[i] = ChannelByte(fields.v[0]);
+      green[i] = ChannelByte(fields.v[1]);
+      blue[i] = ChannelByte(fields.v[2]);
+    } else {
+      values[i] = fields.v[0];
     }
     bounds.Add(fields.x, fields.y, fields.v[0], i == 0);
     ++i;

@@ -105,8 +105,8 @@ TEST(ReaderDifferential, MantissaWrappingToZeroAt64Bits) {
     const ReadResult r = ReadText(text);
     ASSERT_EQ(r.set.count, 1) << value;
     const double expected = strtod(value, nullptr);
-    EXPECT_TRUE(SameBits(r.set.values[0][0], expected))
-        << value << ": " << Hexfloat(r.set.values[0][0]) << ", expected "
+    EXPECT_TRUE(SameBits(r.set.values[0], expected))
+        << value << ": " << Hexfloat(r.set.values[0]) << ", expected "
         << Hexfloat(expected);
   }
 }

@@ -94,11 +94,11 @@ TEST(ReadSamples, LongRunsStreamThroughTheBuffer) {
       ReadResult r = ReadText(text, blockSize);
       ASSERT_TRUE(r.ok);
       ASSERT_EQ(r.set.count, 3) << "block size " << blockSize;
-      EXPECT_TRUE(SameBits(r.set.values[0][0], 3));
+      EXPECT_TRUE(SameBits(r.set.values[0], 3));
       EXPECT_EQ(r.set.xs[1], 4);
       EXPECT_EQ(r.set.ys[1], 5);
-      EXPECT_TRUE(SameBits(r.set.values[0][1], want))
-          << r.set.values[0][1] << " expected " << want;
+      EXPECT_TRUE(SameBits(r.set.values[1], want))
+          << r.set.values[1] << " expected " << want;
       EXPECT_EQ(r.set.droppedLines, 1) << "a value where x belongs";
       EXPECT_EQ(r.set.firstDroppedLine, 2 + (3 << 20)) << "block size " << blockSize;
       EXPECT_EQ(r.set.xs[2], 8);

@@ -35,10 +35,15 @@ inline void ExpectRecords(const ReadResult& r, const std::vector<Record>& expect
     SCOPED_TRACE("record " + std::to_string(i));
     EXPECT_EQ(r.set.xs[i], expected[i].x);
     EXPECT_EQ(r.set.ys[i], expected[i].y);
-    for (int c = 0; c < (three ? 3 : 1); ++c) {
-      EXPECT_TRUE(testing::SameBits(r.set.values[c][i], expected[i].v[c]))
-          << "value " << c << ": " << r.set.values[c][i] << " expected "
-          << expected[i].v[c];
+    if (three) {
+      // A channel is kept as the byte the picture shows of it.
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(r.set.channels[c][i], ChannelByte(expected[i].v[c]))
+            << "channel " << c << " of " << expected[i].v[c];
+      }
+    } else {
+      EXPECT_TRUE(testing::SameBits(r.set.values[i], expected[i].v[0]))
+          << r.set.values[i] << " expected " << expected[i].v[0];
     }
   }
 }

@@ -25,7 +25,7 @@ class ByteStream;
 constexpr int32_t kMaxPictureSide = 4096;
 
 /// The most records read from one data file: the length of each of the
-/// five sample arrays, unless they are sized to the file (RecordsBound).
+/// sample arrays, unless they are sized to the file (RecordsBound).
 /// Records after these are not read.
 constexpr int32_t kSampleCapacity = 1 << 24;
 
@@ -66,7 +66,7 @@ enum class DropReason : uint8_t {
 };
 
 /// The records of the current data file with their bounds and value range.
-/// One per batch; the batch owns the five arrays (see AllocateSampleArrays).
+/// One per batch; the batch owns the arrays (see AllocateSampleArrays).
 struct SampleSet {
   /// The open data file's bytes, while a DataFile (data_file.h) reads it.
   ByteStream* input = nullptr;
@@ -78,9 +78,13 @@ struct SampleSet {
   /// earlier file or the zero fill left there.
   int32_t* xs = nullptr;
   int32_t* ys = nullptr;
-  /// values[0]: the single value, or red; values[1]: green; values[2]: blue
-  /// (both only in three-channel mode).
-  double* values[3] = {nullptr, nullptr, nullptr};
+  /// Single-value mode: the value of record i, as read.
+  double* values = nullptr;
+  /// Three-channel mode: red, green and blue of record i, each kept as the
+  /// byte the picture shows of it (ChannelByte) as soon as it is read: a
+  /// channel's byte depends on no other record, and a byte takes an eighth
+  /// of a double's memory.
+  uint8_t* channels[3] = {nullptr, nullptr, nullptr};
   /// The block buffer (block_source.h), kReadBlockSize + kReadBlockSlack
   /// bytes, allocated with the arrays so that every file of a batch, strict
   /// or grid text, reads through the same pages. Null, or a block size other
@@ -152,13 +156,13 @@ struct SampleBounds {
 /// maxValue is left as it was.
 void StoreBounds(const SampleBounds& bounds, int32_t count, SampleSet* set);
 
-/// Allocates the five arrays of `capacity` entries (1 ... kSampleCapacity),
-/// zero-filled, and the reader's block buffer, and sets set->capacity. On
+/// Allocates the six arrays (xs, ys, values, channels[0 ... 2]) of
+/// `capacity` entries (1 ... kSampleCapacity), zero-filled, and the reader's block buffer, and sets set->capacity. On
 /// success returns true. On failure returns false and leaves every array
 /// null (nothing stays allocated).
 bool AllocateSampleArrays(SampleSet* set, int32_t capacity = kSampleCapacity);
 
-/// Releases the five arrays and the block buffer and sets them to null, and
+/// Releases the arrays and the block buffer and sets them to null, and
 /// the capacity to 0. Safe on null arrays.
 void FreeSampleArrays(SampleSet* set);
 
@@ -214,6 +218,13 @@ bool ReadSamples(SampleSet* set);
 bool ReadSamples(SampleSet* set, size_t blockSize,
                  ReadProgress* progress = nullptr);
 
+/// A channel of a three-channel record as the picture shows it: clipped to
+/// 0 ... 255 and truncated toward zero; 0 for a NaN.
+inline uint8_t ChannelByte(double v) {
+  if (v >= 255.0) return 255;
+  return v >= 1.0 ? static_cast<uint8_t>(v) : uint8_t{0};
+}
+
 /// Truncates toward zero into a 32-bit integer, saturating at its limits.
 /// REQUIRES: v is not a NaN.
 inline int32_t TruncateToInt32(double v) {
@@ -240,7 +251,7 @@ inline void SampleBounds::Add(int32_t x, int32_t y, double v, bool first) {
   if (first || maxValue < v) maxValue = TruncateToInt32(v);
 }
 
-/// The owner of a SampleSet's five arrays: they are released when it goes.
+/// The owner of a SampleSet's arrays: they are released when it goes.
 class SampleArrays {
  public:
   SampleArrays() = default;
