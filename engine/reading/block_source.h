@@ -111,6 +111,18 @@ class BlockSource {
   /// Moves past a UTF-8 byte-order mark at the cursor.
   void SkipByteOrderMark();
 
+  /// Empties the buffer and takes the next byte the stream gives for file
+  /// offset `offset`: the caller has moved the stream there. The data is no
+  /// longer ended (nor failed) until the stream says so again.
+  /// REQUIRES: line feeds are not counted (CountLineFeeds).
+  void Restart(int64_t offset) {
+    p_ = end_ = buffer_;
+    *end_ = '\0';
+    bufferOffset_ = offset;
+    ended_ = false;
+    failed_ = false;
+  }
+
   /// Moves past the next `a` or `b` (pass the same byte twice for one).
   /// Returns the byte it moved past, or '\0' when the data ended first (the
   /// cursor then stands at the end).

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/read_at.h"
+
 namespace plotmere {
 
 FileStream::FileStream(FILE* file, bool owned) : file_(file), owned_(owned) {
@@ -30,6 +32,19 @@ size_t FileStream::Read(char* to, size_t n) {
 
 bool FileStream::Rewind() {
   return seekable_ && fseek(file_, start_, SEEK_SET) == 0;
+}
+
+size_t RangeStream::Read(char* to, size_t n) {
+  const int64_t room = limit_ - position_;
+  if (room <= 0 || fault_ != StreamFault::kNone) return 0;
+  if (static_cast<int64_t>(n) > room) n = static_cast<size_t>(room);
+  const int64_t got = ReadAt(file_, base_ + position_, to, n);
+  if (got < 0) {
+    fault_ = StreamFault::kReadError;
+    return 0;
+  }
+  position_ += got;
+  return static_cast<size_t>(got);
 }
 
 size_t ReplayStream::Read(char* to, size_t n) {

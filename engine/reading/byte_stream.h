@@ -6,6 +6,7 @@
 #define PLOTMERE_ENGINE_READING_BYTE_STREAM_H_
 
 #include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 
 #include <memory>
@@ -63,12 +64,46 @@ class FileStream final : public ByteStream {
   bool rewindable() const override { return seekable_; }
 
   FILE* file() const { return file_; }
+  /// The file offset of the stream's first byte (where the file stood when
+  /// it came); meaningful when rewindable().
+  int64_t start() const { return start_; }
 
  private:
   FILE* file_;
   bool owned_;
   long start_;  // where the file stood when it came; -1: cannot tell
   bool seekable_;
+};
+
+/// The bytes of a plain file read by position (platform/read_at.h) from a
+/// window of its own: several of them read one file at once, each on its
+/// thread, and none moves the file's stream. Offsets count from `base`, the
+/// file offset of the data's first byte (FileStream::start).
+class RangeStream final : public ByteStream {
+ public:
+  RangeStream(FILE* file, int64_t base) : file_(file), base_(base) {}
+
+  /// Reads on from the position, up to the limit.
+  size_t Read(char* to, size_t n) override;
+  bool Rewind() override {
+    position_ = 0;
+    return true;
+  }
+  bool rewindable() const override { return true; }
+
+  /// The next Read starts at data offset `offset`.
+  void Seek(int64_t offset) { position_ = offset; }
+  /// The data seems to end at offset `limit` (INT64_MAX: at the file's
+  /// end): no byte at or after it is read.
+  void SetLimit(int64_t limit) { limit_ = limit; }
+  /// True when the last Read stopped at the limit, not at the file's end.
+  bool atLimit() const { return position_ >= limit_; }
+
+ private:
+  FILE* file_;
+  int64_t base_;
+  int64_t position_ = 0;
+  int64_t limit_ = INT64_MAX;
 };
 
 /// A stream that cannot go back (standard input, a gzip stream) made to go

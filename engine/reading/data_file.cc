@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "engine/reading/grid_text_reader.h"
+#include "platform/cores.h"
+#include "platform/read_at.h"
 
 namespace plotmere {
 
@@ -102,12 +104,25 @@ ReadStatus DataFile::Read(size_t blockSize, ReadProgress* progress,
   if (kind_ == InputKind::kGridText) {
     status =
         ReadGridText(set_, columns_, &fault_, capacity, blockSize, progress);
-  } else if (!ReadSamples(set_, blockSize, progress)) {
+  } else if (!ReadSamples(set_, blockSize, progress, SplitOffset())) {
     status = ReadStatus::kCannotRead;
   }
   if (status == ReadStatus::kCannotRead) status = StatusOfFault(*input_);
   Close();
   return status;
+}
+
+int64_t DataFile::SplitOffset() const {
+  if (!plainFile_ || kind_ != InputKind::kStrict || UsableCores() < 2) {
+    return 0;
+  }
+  const auto* file = dynamic_cast<const FileStream*>(input_.get());
+  if (file == nullptr) return 0;
+  const int64_t bytes = RegularFileSize(file->file()) - file->start();
+  if (bytes < kSplitBytes) return 0;
+  // The second part counts the commas of the first before it reads its
+  // own, so it takes a little less than half.
+  return bytes / 20 * 11;
 }
 
 void DataFile::Close() {

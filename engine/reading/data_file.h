@@ -107,7 +107,8 @@ class DataFile {
 
   /// Reads the file, `blockSize` bytes at a time (0: kReadBlockSize), telling
   /// `progress` (when not null) how far it has come; then closes it. Strict:
-  /// ReadSamples. Grid text: ReadGridText, by the chosen columns, with at
+  /// ReadSamples; a plain file of at least kSplitBytes, where the process
+  /// may run on two cores, in two parts at once (the same result). Grid text: ReadGridText, by the chosen columns, with at
   /// most `capacity` records
   /// (1 ... kSampleCapacity; the strict reader always reads up to
   /// kSampleCapacity). REQUIRES: Open or Adopt returned kOk.
@@ -119,7 +120,14 @@ class DataFile {
 
   void Close();
 
+  /// Strict files at least this long are read in two parts where there are
+  /// two cores: below, the second thread costs more than it brings.
+  static constexpr int64_t kSplitBytes = int64_t{4} << 20;
+
  private:
+  // Where the strict reader splits the file, or 0: in one part.
+  int64_t SplitOffset() const;
+
   SampleSet* set_;
   InputKind kind_;
   const ColumnChoice* columns_;

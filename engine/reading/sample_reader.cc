@@ -21,7 +21,9 @@
 
 #include "engine/reading/block_source.h"
 #include "engine/reading/record_parser.h"
+#include "engine/reading/record_reading.h"
 #include "engine/reading/sample_set.h"
+#include "engine/reading/two_part_reading.h"
 
 namespace plotmere {
 
@@ -113,30 +115,6 @@ constexpr size_t kLookahead = 2;
 static_assert(kMaxKeptBytes >= kLookahead,
               "the block source keeps the bytes the parser looks ahead");
 
-// The block source with the strict reader's two skips, under a type of this
-// file's own: the parser's templates (record_parser.h) instantiated for it
-// are then this file's alone, and GCC inlines them into the reader's loop.
-// Instantiated for BlockSource itself they stayed a call per record: 4% more
-// instructions on the spaced benchmark set (callgrind).
-class RecordSource final : public BlockSource {
- public:
-  using BlockSource::BlockSource;
-
-  // Moves past whitespace. Returns false at the end of the data.
-  bool SkipSpace() {
-    for (;;) {
-      char* p = cursor();
-      while (IsSpace(*p)) ++p;  // the NUL at the end stops it
-      set_cursor(p);
-      if (p < end()) return true;
-      if (!More()) return false;
-    }
-  }
-
-  // Moves past the next line feed. Returns false when the data ended first.
-  bool SkipPastLineFeed() { return SkipPastEither('\n', '\n') != '\0'; }
-};
-
 }  // namespace
 
 bool ChooseMode(SampleSet* set) {
@@ -177,23 +155,21 @@ int64_t LineOfOffset(ByteStream& input, int64_t offset) {
   return line;
 }
 
-// Reads the records of `source` into the arrays of `set` and sets its
-// bounds, count and drop notes (the offset of the first drop in
-// *firstDropOffset, -1 when none). kCountingLines: the source counts line
-// feeds, and the first dropped line is set too; a template argument, so that
-// a plain file's loop is the one it always was. Tells `progress` (when not
-// null) how far it has come about every kProgressBytes.
+// Reads the records of `source` into `arrays` from entry tally->count on
+// (ReadRecordsOfMode). kCountingLines: a template argument, so that a plain
+// file's loop is the one it always was.
 template <int kValueCount, bool kCountingLines>
-void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
-                 int64_t* firstDropOffset) {
-  int32_t* xs = set->xs;
-  int32_t* ys = set->ys;
-  double* values = set->values;
-  uint8_t* red = set->channels[0];
-  uint8_t* green = set->channels[1];
-  uint8_t* blue = set->channels[2];
-  SampleBounds bounds;
-  int32_t i = 0;
+Stop ReadRecords(RecordSource& source, const RecordArrays& arrays,
+                 int64_t limit, Tally* tally, ReadProgress* progress,
+                 int64_t* resumeAt) {
+  int32_t* const xs = arrays.xs;
+  int32_t* const ys = arrays.ys;
+  double* const values = arrays.values;
+  uint8_t* const red = arrays.channels[0];
+  uint8_t* const green = arrays.channels[1];
+  uint8_t* const blue = arrays.channels[2];
+  SampleBounds bounds = tally->bounds;
+  int32_t i = tally->count;
   Fields fields;
   int64_t nextReport = 0;
 
@@ -211,8 +187,9 @@ void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
     ++i;
   };
 
+  Stop stop = Stop::kEnd;
   // keep() moves i on, which the infinite-loop check does not see.
-  const int32_t capacity = set->capacity;
+  const int32_t capacity = arrays.capacity;
   while (i < capacity) {  // NOLINT(bugprone-infinite-loop)
     // Lines of the common shape first; the general parser takes the line
     // where they stop.
@@ -228,16 +205,17 @@ void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
     if (i == capacity) break;
     // Where the common shape stops: at a block's end, or at a line of
     // another shape.
-    if (progress != nullptr && source.OffsetOf(p) >= nextReport) {
-      nextReport = source.OffsetOf(p) + kProgressBytes;
-      progress->ReaderAt(i, source.OffsetOf(p));
+    const int64_t before = source.OffsetOf(p);
+    if (progress != nullptr && before >= nextReport) {
+      nextReport = before + kProgressBytes;
+      progress->ReaderAt(i, before);
     }
 
     // A stream read once tells the line of a record before the record's
     // bytes may leave the buffer: at its first byte, past the whitespace
     // that the record parser would skip.
     int64_t line = 0;
-    if (kCountingLines && set->droppedLines == 0) {
+    if (kCountingLines && tally->droppedLines == 0) {
       if (!source.SkipSpace()) break;
       line = source.LineAt(source.cursor());
     }
@@ -246,14 +224,21 @@ void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
     const RecordStep step =
         ParseRecord<kValueCount>(source, &fields, &start, &why);
     if (step == RecordStep::kEnd) break;
+    // The last line before a limit ends in a line feed, so a record or a
+    // drop that needed no byte past the limit stops short of it.
+    if (source.cursor() == source.end() && EndedAtLimit(source, limit)) {
+      *resumeAt = before;
+      stop = Stop::kSpans;
+      break;
+    }
     if (step == RecordStep::kBad) {
       // The drop is told at the line where its record began.
-      if (set->droppedLines++ == 0) {
-        *firstDropOffset = start;
-        set->firstDropReason = why;
-        if (kCountingLines) set->firstDroppedLine = line;
+      if (tally->droppedLines++ == 0) {
+        tally->firstDropOffset = start;
+        tally->firstDropReason = why;
+        if (kCountingLines) tally->firstDroppedLine = line;
       }
-      set->gridTextSeen |=
+      tally->gridTextSeen |=
           why == DropReason::kNoComma || why == DropReason::kCoordinateFraction;
       if (!source.SkipPastLineFeed()) break;
       continue;
@@ -262,40 +247,71 @@ void ReadRecords(RecordSource& source, SampleSet* set, ReadProgress* progress,
     // On to the next number, where a line of the common shape may begin.
     source.SkipSpace();
   }
-  StoreBounds(bounds, i, set);
+  if (i == capacity) stop = Stop::kFull;
+  tally->bounds = bounds;
+  tally->count = i;
+  return stop;
+}
+
+// Sets the set's count, bounds and notes from `tally`. The first dropped
+// line, where the source did not count it, is counted afresh from the start
+// of the set's stream.
+void StoreTally(const Tally& tally, SampleSet* set) {
+  StoreBounds(tally.bounds, tally.count, set);
+  set->droppedLines = tally.droppedLines;
+  set->firstDropReason = tally.firstDropReason;
+  set->gridTextSeen = tally.gridTextSeen;
+  set->firstDroppedLine = tally.firstDroppedLine;
+  if (tally.firstDropOffset >= 0 && tally.firstDroppedLine == 0) {
+    set->firstDroppedLine = LineOfOffset(*set->input, tally.firstDropOffset);
+  }
 }
 
 }  // namespace
 
+Stop ReadRecordsOfMode(bool threeChannel, bool countingLines, int64_t limit,
+                       RecordSource& source, const RecordArrays& arrays,
+                       Tally* tally, ReadProgress* progress,
+                       int64_t* resumeAt) {
+  if (countingLines) {
+    return threeChannel ? ReadRecords<3, true>(source, arrays, limit, tally,
+                                               progress, resumeAt)
+                        : ReadRecords<1, true>(source, arrays, limit, tally,
+                                               progress, resumeAt);
+  }
+  return threeChannel ? ReadRecords<3, false>(source, arrays, limit, tally,
+                                              progress, resumeAt)
+                      : ReadRecords<1, false>(source, arrays, limit, tally,
+                                              progress, resumeAt);
+}
+
 bool ReadSamples(SampleSet* set) { return ReadSamples(set, 0, nullptr); }
 
-bool ReadSamples(SampleSet* set, size_t blockSize, ReadProgress* progress) {
+bool ReadSamples(SampleSet* set, size_t blockSize, ReadProgress* progress,
+                 int64_t splitAt) {
   BlockBuffer buffer(blockSize, set->blockBuffer);
-  RecordSource source(*set->input, buffer);
-  const bool countingLines = !set->input->rewindable();
-  if (countingLines) source.CountLineFeeds();
-  // A UTF-8 byte-order mark is not part of the data.
-  source.SkipByteOrderMark();
-
-  int64_t firstDropOffset = -1;
-  if (countingLines) {
-    if (set->threeChannel) {
-      ReadRecords<3, true>(source, set, progress, &firstDropOffset);
-    } else {
-      ReadRecords<1, true>(source, set, progress, &firstDropOffset);
-    }
-  } else if (set->threeChannel) {
-    ReadRecords<3, false>(source, set, progress, &firstDropOffset);
+  Tally tally;
+  bool more = false;
+  bool ok = false;
+  if (splitAt > 0 && ReadInTwoParts(set, buffer, splitAt, progress, &tally,
+                                    &more, &ok)) {
+    if (!ok) return false;
   } else {
-    ReadRecords<1, false>(source, set, progress, &firstDropOffset);
+    RecordSource source(*set->input, buffer);
+    const bool countingLines = !set->input->rewindable();
+    if (countingLines) source.CountLineFeeds();
+    // A UTF-8 byte-order mark is not part of the data.
+    source.SkipByteOrderMark();
+    int64_t unused = 0;
+    ReadRecordsOfMode(set->threeChannel, countingLines, INT64_MAX, source,
+                      ArraysFrom(*set, 0), &tally, progress, &unused);
+    // Anything but whitespace after the last record the capacity allowed
+    // means records were left unread.
+    if (tally.count == set->capacity) more = source.SkipSpace();
+    if (source.failed()) return false;
   }
-  // Anything but whitespace after the last record the capacity allowed
-  // means records were left unread.
-  if (set->count == set->capacity) set->moreRecords = source.SkipSpace();
-  if (source.failed()) return false;
-  if (firstDropOffset >= 0 && !countingLines) {
-    set->firstDroppedLine = LineOfOffset(*set->input, firstDropOffset);
-  }
+  set->moreRecords = more;
+  StoreTally(tally, set);
   return true;
 }
 

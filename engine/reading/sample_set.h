@@ -215,8 +215,16 @@ bool ReadSamples(SampleSet* set);
 /// 0: the reader's own). Tests use small blocks to put block boundaries
 /// inside every token. `progress`, when not null, hears how far the reader
 /// has come about every 64 KiB.
+///
+/// `splitAt` above 0: a plain file (FileStream that can seek) is read in two
+/// parts at once, the second from the first line start at or after that
+/// offset on a thread of its own, with the same records, bounds and notes
+/// as in one part: where a record spans the two parts, or the second part
+/// is of no use, the reader reads on from where the first part ended as it
+/// would have on its own. Any other stream, or a thread that cannot start,
+/// is read in one part.
 bool ReadSamples(SampleSet* set, size_t blockSize,
-                 ReadProgress* progress = nullptr);
+                 ReadProgress* progress = nullptr, int64_t splitAt = 0);
 
 /// A channel of a three-channel record as the picture shows it: clipped to
 /// 0 ... 255 and truncated toward zero; 0 for a NaN.

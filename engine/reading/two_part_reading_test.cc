@@ -1,0 +1,191 @@
+// Tests of reading a strict data file in two parts at once: whatever the
+// split, the records, bounds and notes are those of the reading in one part.
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/reading/byte_stream.h"
+#include "engine/reading/reader_differential.h"
+#include "engine/reading/sample_set.h"
+#include "tests/test_util.h"
+
+namespace plotmere {
+namespace {
+
+using differential::BadLine;
+using differential::Mangle;
+using differential::Printable;
+using differential::Random;
+using differential::ValidFileWriter;
+
+#if PLOTMERE_EXHAUSTIVE
+constexpr int kScale = 20;
+#else
+constexpr int kScale = 1;
+#endif
+
+// A reading of a file with every field of the set and every record.
+struct FullReading {
+  bool ok = false;
+  SampleSet fields;
+  std::vector<int32_t> xs, ys;
+  std::vector<double> values;
+  std::vector<uint8_t> channels[3];
+};
+
+// Reads the file `path` into `arrays`, split at `splitAt` (0: in one part).
+FullReading ReadFileOnce(const std::string& path, SampleArrays& arrays,
+                         size_t blockSize, int64_t splitAt) {
+  FullReading reading;
+  SampleSet& set = arrays.set();
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return reading;
+  FileStream stream(file, true);
+  ResetForFile(&set, &stream);
+  reading.ok = ChooseMode(&set) && ReadSamples(&set, blockSize, nullptr, splitAt);
+  set.input = nullptr;
+  reading.fields = set;
+  const size_t n = static_cast<size_t>(set.count);
+  reading.xs.assign(set.xs, set.xs + n);
+  reading.ys.assign(set.ys, set.ys + n);
+  if (set.threeChannel) {
+    for (int c = 0; c < 3; ++c) {
+      reading.channels[c].assign(set.channels[c], set.channels[c] + n);
+    }
+  } else {
+    reading.values.assign(set.values, set.values + n);
+  }
+  return reading;
+}
+
+// The first difference between two readings, or "".
+std::string DifferenceOfReadings(const FullReading& got,
+                                 const FullReading& want) {
+  const SampleSet& g = got.fields;
+  const SampleSet& w = want.fields;
+  if (got.ok != want.ok) return "ok differs";
+  const struct {
+    const char* name;
+    int64_t got, want;
+  } fields[] = {
+      {"count", g.count, w.count},
+      {"width", g.width, w.width},
+      {"height", g.height, w.height},
+      {"minX", g.minX, w.minX},
+      {"minY", g.minY, w.minY},
+      {"minValue", g.minValue, w.minValue},
+      {"maxValue", w.count > 0 ? g.maxValue : 0, w.count > 0 ? w.maxValue : 0},
+      {"droppedLines", g.droppedLines, w.droppedLines},
+      {"firstDroppedLine", g.firstDroppedLine, w.firstDroppedLine},
+      {"firstDropReason", static_cast<int64_t>(g.firstDropReason),
+       static_cast<int64_t>(w.firstDropReason)},
+      {"moreRecords", g.moreRecords, w.moreRecords},
+      {"gridTextSeen", g.gridTextSeen, w.gridTextSeen},
+      {"threeChannel", g.threeChannel, w.threeChannel},
+  };
+  for (const auto& f : fields) {
+    if (f.got != f.want) {
+      return std::string(f.name) + " " + std::to_string(f.got) + ", not " +
+             std::to_string(f.want);
+    }
+  }
+  if (got.xs != want.xs || got.ys != want.ys) return "coordinates differ";
+  if (got.values.size() != want.values.size() ||
+      (!got.values.empty() &&
+       memcmp(got.values.data(), want.values.data(),
+              got.values.size() * sizeof(double)) != 0)) {
+    return "values differ";
+  }
+  for (int c = 0; c < 3; ++c) {
+    if (got.channels[c] != want.channels[c]) {
+      return "channel " + std::to_string(c) + " differs";
+    }
+  }
+  return "";
+}
+
+// Seeded files read in two parts, split at every byte: each reading must be
+// the reading in one part, records, bounds and notes, whether a record spans
+// the split or not (records spread over lines, lines dropped on either
+// side, a Ctrl-Z byte anywhere), with arrays that hold every record and
+// with arrays too short for them (the second part then fills the entries it
+// has, or the first part all of them).
+TEST(TwoPartReading, EverySplitReadsAsOnePart) {
+  const int files = 30 * kScale;
+  testing::TempDir scratch;
+  const std::string path = scratch.Path("split.txt");
+  SampleArrays large, small;
+  ASSERT_TRUE(large.Allocate(64));
+  ASSERT_TRUE(small.Allocate(5));
+  int failures = 0;
+  for (int i = 0; i < files && failures < 3; ++i) {
+    const uint64_t seed = 70000 + static_cast<uint64_t>(i);
+    Random random(seed);
+    ValidFileWriter writer(random);
+    const bool three = random.OneIn(3);
+    std::vector<testing::ReferenceRecord> unused;
+    std::string text = writer.File(three, 12, &unused);
+    if (random.OneIn(2)) text = Mangle(random, text);
+    for (int l = 0; l < 3; ++l) {
+      if (!random.OneIn(3)) continue;
+      text += "\n" + BadLine(random, writer) + "\n";
+      text += writer.File(false, 4, &unused);
+    }
+    if (random.OneIn(8)) text.insert(random.Below(text.size() + 1), 1, '\x1A');
+    testing::WriteFile(path, text);
+    for (SampleArrays* arrays : {&large, &small}) {
+      const size_t blockSize = random.OneIn(2) ? 0 : 1 + random.Below(8);
+      const FullReading want = ReadFileOnce(path, *arrays, blockSize, 0);
+      for (size_t at = 1; at <= text.size() + 1 && failures < 3; ++at) {
+        const std::string d = DifferenceOfReadings(
+            ReadFileOnce(path, *arrays, blockSize, static_cast<int64_t>(at)),
+            want);
+        if (!d.empty()) {
+          ++failures;
+          ADD_FAILURE() << "seed " << seed << ", split at " << at
+                        << ", capacity " << arrays->set().capacity
+                        << ", block size " << blockSize << ": " << d
+                        << "\n  input: " << Printable(text);
+        }
+      }
+    }
+  }
+}
+
+// The cases that decide the join, each at every split: a record spread over
+// the lines around the split, a line dropped just before it, a byte-order
+// mark, a Ctrl-Z byte in the first part, and a file whose first part holds
+// commas of dropped lines (the second part's records then move down).
+TEST(TwoPartReading, JoinCases) {
+  const char* const kTexts[] = {
+      "1,2,3\n4,\n5,\n6\n7,8,9\n",
+      "1,2,3\nbad line, with, commas,,,\n4,5,6\n7,8,9\n",
+      "\xEF\xBB\xBF" "1,2,3\n4,5,6\n7,8,9\n",
+      "1,2,3\n4,5\x1A,6\n7,8,9\n",
+      "1,2,3,4,5\n6,7,8,9,10\n,,,,,,,,\n11,12,13,14,15\n",
+      "1,2,3\r\n\r\n4,5,6\r\n  7 ,8,9\n10,11,12",
+  };
+  testing::TempDir scratch;
+  const std::string path = scratch.Path("join.txt");
+  SampleArrays arrays;
+  ASSERT_TRUE(arrays.Allocate(64));
+  for (const char* text : kTexts) {
+    testing::WriteFile(path, text);
+    const FullReading want = ReadFileOnce(path, arrays, 0, 0);
+    ASSERT_TRUE(want.ok) << Printable(text);
+    for (size_t at = 1; at <= strlen(text) + 1; ++at) {
+      EXPECT_EQ(DifferenceOfReadings(
+                    ReadFileOnce(path, arrays, 0, static_cast<int64_t>(at)),
+                    want),
+                "")
+          << "split at " << at << " of " << Printable(text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plotmere
