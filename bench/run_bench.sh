@@ -3,17 +3,18 @@
 # same run as what it is measured against, and checks that every program
 # writes the same picture bytes.
 #
-#   bench/run_bench.sh            # 3 runs of each, best time kept
-#   RUNS=5 bench/run_bench.sh
+#   bench/run_bench.sh            # 5 runs of each, the median time kept
+#   RUNS=9 bench/run_bench.sh
 #   BASELINE_REF= bench/run_bench.sh   # without the older build
 #
 # A second table times PNG output and the viridis colour map against the
 # BMP conversion.
 #
-# For each set: wall time, MB/s, peak memory (maximum resident set) and
-# page faults (minor faults, from /usr/bin/time) of plotmere-cli -y; the
-# same program built from BASELINE_REF (default 3f4f470, the reader before
-# the batch had a second core) when git can give that commit; the
+# For each set: the median wall time, MB/s, peak memory (maximum resident
+# set) and page faults (minor faults, from /usr/bin/time) of plotmere-cli
+# -y; the same program built from BASELINE_REF (default ac905fa, the reader
+# on one core with three doubles a colour record) when git can give that
+# commit; the
 # per-record fscanf baseline (scanf_convert); and the floor: floor_convert,
 # which does only the system work of a conversion (reading the file,
 # filling the arrays and planes it would fill, writing the picture) and no
@@ -22,14 +23,18 @@
 #
 # The sets: 4096 x 4096 and 1024 x 1024 grey grids with three-decimal
 # values, a 2048 x 2048 colour grid, ten 1024 x 1024 grey files in one
-# call, and two sets of long runs: 256 MiB of line feeds between two
-# records, and one value of 64 Mi digits.
+# call, the 4096 x 4096 grid as grid text (--xyz: "x y value" with map
+# coordinates, one x in seven off its grid line by 0.001), two sets of long
+# runs: 256 MiB of line feeds between two records, and one value of 64 Mi
+# digits; then the 4096 x 4096 grey and the colour grid pinned to one core
+# (taskset -c 0), where the programs run on one thread.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-runs=${RUNS:-3}
+runs=${RUNS:-5}
 data=${BENCH_DATA_DIR:-${TMPDIR:-/tmp}/plotmere-bench}
-baseline_ref=${BASELINE_REF-3f4f470}
+baseline_ref=${BASELINE_REF-ac905fa}
+pin="" options="" strict_only=1
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
@@ -41,14 +46,14 @@ old=""
 if [ -n "$baseline_ref" ] &&
    git rev-parse --verify -q "$baseline_ref^{commit}" >/dev/null 2>&1; then
   src="$root/build/baseline-$baseline_ref/src"
-  if [ ! -x "$root/build/baseline-$baseline_ref/out/plotmere-cli" ]; then
+  if [ ! -x "$root/build/baseline-$baseline_ref/out/cli/plotmere-cli" ]; then
     rm -rf "$src" && mkdir -p "$src"
     git archive "$baseline_ref" | tar -x -C "$src"
     cmake -S "$src" -B "$root/build/baseline-$baseline_ref/out" -G Ninja \
       -DCMAKE_BUILD_TYPE=Release -DPLOTMERE_TESTS=OFF >/dev/null
     cmake --build "$root/build/baseline-$baseline_ref/out" --target plotmere-cli >/dev/null
   fi
-  old="$root/build/baseline-$baseline_ref/out/plotmere-cli"
+  old="$root/build/baseline-$baseline_ref/out/cli/plotmere-cli"
 fi
 
 make_set() {  # make_set KIND SIDE FILE
@@ -60,6 +65,13 @@ for s in "grey 4096" "grey 1024" "rgb 2048"; do
 done
 make_set lines 256 "$data/lines256.csv"
 make_set digits 64 "$data/digits64.csv"
+# The largest grid as grid text.
+if [ ! -s "$data/grey4096.xyz" ] || [ "$data/grey4096.xyz" -ot "$data/grey4096.csv" ]; then
+  awk -F, '{
+    x = 440690 + 60 * $1; if ($1 % 7 == 3) x -= 0.001
+    printf "%.3f %.3f %s\n", x, 3500000 + 60 * $2, $3
+  }' "$data/grey4096.csv" > "$data/grey4096.xyz"
+fi
 ten=()
 for i in 0 1 2 3 4 5 6 7 8 9; do
   [ -s "$data/ten$i.csv" ] || cp "$data/grey1024.csv" "$data/ten$i.csv"
@@ -72,29 +84,42 @@ time_once() {
   tail -n 1 "$data/time.txt"
 }
 
+# median TIMES...: the middle one (the lower middle of an even count).
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'
+}
+
 # bench NAME FLOOR_ARGS FILES...: every program RUNS times, taking turns;
-# keeps each one's best time, its highest peak and its fewest faults.
-declare -A best peak faults
+# keeps each one's median time, its highest peak and its fewest faults.
+# $pin (a command such as "taskset -c 0") runs before every program; $options
+# go to both plotmere-cli builds; $strict_only=1 adds the fscanf baseline.
+declare -A best peak faults times
 bench() {
   local name=$1 floor_args=$2; shift 2
-  local programs=(new scanf) t m f
+  local programs=(new) t m f
   [ -n "$old" ] && programs+=(old)
+  [ "${strict_only:-1}" = 1 ] && programs+=(scanf)
   [ -n "$floor_args" ] && programs+=(floor)
-  for p in new old scanf floor; do best[$p]=""; peak[$p]=0; faults[$p]=""; done
+  for p in new old scanf floor; do best[$p]=""; peak[$p]=0; faults[$p]=""; times[$p]=""; done
   for ((r = 0; r < runs; r++)); do
     for p in "${programs[@]}"; do
+      # shellcheck disable=SC2086
       case $p in
-        new) read -r t m f < <(time_once "$bin/cli/plotmere-cli" -y "$@") ;;
-        old) read -r t m f < <(time_once "$old" -y "$@") ;;
-        scanf) read -r t m f < <(time_once "$bin/bench/scanf_convert" "$@") ;;
-        floor) read -r t m f < <(time_once "$bin/bench/floor_convert" $floor_args "$1" "$data/floor.bmp") ;;
+        new) read -r t m f < <(time_once $pin "$bin/cli/plotmere-cli" -y $options "$@") ;;
+        old) read -r t m f < <(time_once $pin "$old" -y $options "$@") ;;
+        scanf) read -r t m f < <(time_once $pin "$bin/bench/scanf_convert" "$@") ;;
+        floor) read -r t m f < <(time_once $pin "$bin/bench/floor_convert" $floor_args "$1" "$data/floor.bmp") ;;
       esac
-      if [ -z "${best[$p]}" ] || awk "BEGIN{exit !($t < ${best[$p]})}"; then best[$p]=$t; fi
+      times[$p]="${times[$p]} $t"
       [ "$m" -gt "${peak[$p]}" ] && peak[$p]=$m
       if [ -z "${faults[$p]}" ] || [ "$f" -lt "${faults[$p]}" ]; then faults[$p]=$f; fi
       # The pictures of this program, kept to compare.
       for file in "$@"; do cp "$file.bmp" "$file.$p.bmp" 2>/dev/null || true; done
     done
+  done
+  for p in "${programs[@]}"; do
+    # shellcheck disable=SC2086
+    best[$p]=$(median ${times[$p]})
   done
   local same=same file
   for file in "$@"; do
@@ -126,7 +151,7 @@ bench() {
   [ "$same" = same ]
 }
 
-echo "plotmere-cli (new) against ${old:+the build of $baseline_ref (old), }the fscanf baseline and the floor; best of $runs"
+echo "plotmere-cli (new) against ${old:+the build of $baseline_ref (old), }the fscanf baseline and the floor; medians of $runs"
 printf '%-12s %6s | %6s %5s %5s %7s | %6s %5s %7s %5s | %6s %5s | %6s %5s |\n' \
   set MB new_s MB/s MiB faults old_s MiB faults new/ floor_s new/ scanf_s new/
 for s in "grey 4096" "grey 1024" "rgb 2048"; do
@@ -134,8 +159,11 @@ for s in "grey 4096" "grey 1024" "rgb 2048"; do
   bench "$1$2" "$1 $2 $2" "$data/$1$2.csv"
 done
 bench "10x grey1024" "" "${ten[@]}"
+strict_only=0 options=--xyz bench "grey4096 xyz" "" "$data/grey4096.xyz"
 bench "lines256" "" "$data/lines256.csv"
 bench "digits64" "" "$data/digits64.csv"
+pin="taskset -c 0" bench "grey4096 1cpu" "grey 4096 4096" "$data/grey4096.csv"
+pin="taskset -c 0" bench "rgb2048 1cpu" "rgb 2048 2048" "$data/rgb2048.csv"
 rm -f "$data/floor.bmp"
 
 # Picture formats and colour maps: on the largest grey set and the colour
