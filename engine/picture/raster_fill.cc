@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 #include "engine/picture/raster_image.h"
+#include "platform/cores.h"
 
 namespace plotmere {
 
@@ -19,13 +22,21 @@ double Clip(double v) {
   return v;  // a NaN fails both tests and stays a NaN
 }
 
-// The single-value records: a grey level each, written as that grey or as
-// its colour in `colourMap` (kMapped), marking the pixel opaque (kAlpha).
-// Instantiated apart, so that the plain grey picture, which most runs make,
-// has a loop with nothing in it but what it needs.
+// The records a fill takes: those whose row (y - minY) is at least `first`
+// and below `last`. Two bands that meet share the records out, each pixel to
+// one of them, and so may be filled at once.
+struct Band {
+  int64_t first = INT64_MIN;
+  int64_t last = INT64_MAX;
+};
+
+// The single-value records of `band`: a grey level each, written as that
+// grey or as its colour in `colourMap` (kMapped), marking the pixel opaque
+// (kAlpha). Instantiated apart, so that the plain grey picture, which most
+// runs make, has a loop with nothing in it but what it needs.
 template <bool kMapped, bool kAlpha>
 void FillSingleValue(SampleSet* set, RasterImage* image, const GreyRule& rule,
-                     const Rgb* colourMap) {
+                     const Rgb* colourMap, Band band) {
   const int32_t width = image->width;
   const int32_t height = image->height;
   const int32_t count = set->count;
@@ -41,13 +52,14 @@ void FillSingleValue(SampleSet* set, RasterImage* image, const GreyRule& rule,
   const double divisor = rule.divisor;
   double* v = set->values;
   for (int32_t i = 0; i < count; ++i) {
+    const int64_t dy = ys[i] - minY;
+    if (dy < band.first || dy >= band.last) continue;
     // Subtracting 0 and dividing by 1 give the value itself, bit for bit,
     // so they are left out where they would be all.
     if (shift) v[i] = v[i] - low;
     const double q = divide ? v[i] / divisor : v[i];
     const uint8_t grey = ClippedToByte(Clip(q));
     const int64_t dx = xs[i] - minX;
-    const int64_t dy = ys[i] - minY;
     if (dx < 0 || dx >= width || dy < 0 || dy >= height) continue;
     const int64_t index = dy * width + dx;
     if constexpr (kMapped) {
@@ -65,7 +77,7 @@ void FillSingleValue(SampleSet* set, RasterImage* image, const GreyRule& rule,
 }
 
 template <bool kAlpha>
-void FillThreeChannels(SampleSet* set, RasterImage* image) {
+void FillThreeChannels(SampleSet* set, RasterImage* image, Band band) {
   const int32_t width = image->width;
   const int32_t height = image->height;
   const int32_t count = set->count;
@@ -78,8 +90,9 @@ void FillThreeChannels(SampleSet* set, RasterImage* image) {
   const uint8_t* g = set->channels[1];
   const uint8_t* b = set->channels[2];
   for (int32_t i = 0; i < count; ++i) {
-    const int64_t dx = xs[i] - minX;
     const int64_t dy = ys[i] - minY;
+    if (dy < band.first || dy >= band.last) continue;
+    const int64_t dx = xs[i] - minX;
     if (dx < 0 || dx >= width || dy < 0 || dy >= height) continue;
     const int64_t index = dy * width + dx;
     image->red[index] = r[i];
@@ -149,26 +162,64 @@ void FillRaster(SampleSet* set, RasterImage* image, bool normalize,
   FillRaster(set, image, ShiftRule(*set, normalize), colourMap);
 }
 
-void FillRaster(SampleSet* set, RasterImage* image, const GreyRule& rule,
-                const Rgb* colourMap) {
+namespace {
+
+// The records of `band` into the picture, by the loop of the mode.
+void FillBand(SampleSet* set, RasterImage* image, const GreyRule& rule,
+              const Rgb* colourMap, Band band) {
   const bool alpha = image->alpha != nullptr;
   if (set->threeChannel) {
     if (alpha) {
-      FillThreeChannels<true>(set, image);
+      FillThreeChannels<true>(set, image, band);
     } else {
-      FillThreeChannels<false>(set, image);
+      FillThreeChannels<false>(set, image, band);
     }
   } else if (colourMap != nullptr) {
     if (alpha) {
-      FillSingleValue<true, true>(set, image, rule, colourMap);
+      FillSingleValue<true, true>(set, image, rule, colourMap, band);
     } else {
-      FillSingleValue<true, false>(set, image, rule, colourMap);
+      FillSingleValue<true, false>(set, image, rule, colourMap, band);
     }
   } else if (alpha) {
-    FillSingleValue<false, true>(set, image, rule, nullptr);
+    FillSingleValue<false, true>(set, image, rule, nullptr, band);
   } else {
-    FillSingleValue<false, false>(set, image, rule, nullptr);
+    FillSingleValue<false, false>(set, image, rule, nullptr, band);
   }
+}
+
+// Fewer records than this are filled on one thread: starting another costs
+// more than it brings.
+constexpr int32_t kTwoBandRecords = int32_t{1} << 20;
+
+}  // namespace
+
+void FillRaster(SampleSet* set, RasterImage* image, const GreyRule& rule,
+                const Rgb* colourMap) {
+  FillRaster(set, image, rule, colourMap,
+             set->count >= kTwoBandRecords && image->height >= 2 &&
+                 UsableCores() >= 2);
+}
+
+void FillRaster(SampleSet* set, RasterImage* image, const GreyRule& rule,
+                const Rgb* colourMap, bool twoThreads) {
+  if (!twoThreads) {
+    FillBand(set, image, rule, colourMap, Band{});
+    return;
+  }
+  // The rows from the middle down on a second thread: each record and each
+  // pixel belongs to one band, and within a band the records keep their
+  // order, so that a later record at a pixel still replaces an earlier one.
+  const int64_t middle = image->height / 2;
+  const Band upper{middle, INT64_MAX};
+  std::thread second;
+  try {
+    second = std::thread(
+        [=] { FillBand(set, image, rule, colourMap, upper); });
+  } catch (const std::system_error&) {
+    FillBand(set, image, rule, colourMap, upper);  // no thread: on this one
+  }
+  FillBand(set, image, rule, colourMap, Band{INT64_MIN, middle});
+  if (second.joinable()) second.join();
 }
 
 }  // namespace plotmere

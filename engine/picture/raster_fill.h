@@ -74,9 +74,16 @@ void FillRaster(SampleSet* set, RasterImage* image, bool normalize,
                 const Rgb* colourMap = nullptr);
 
 /// The same with the grey levels of `rule` (ShiftRule gives the above). The
-/// single values are rewritten with v - low where `low` is not 0.
+/// single values are rewritten with v - low where `low` is not 0. A large
+/// set, where the process may run on two cores, is filled by two threads at
+/// once, each taking the records of its half of the rows: the same pixels.
 void FillRaster(SampleSet* set, RasterImage* image, const GreyRule& rule,
                 const Rgb* colourMap);
+
+/// The same on two threads (`twoThreads`, where a second can start) or on
+/// this one, whatever the set's size: for tests.
+void FillRaster(SampleSet* set, RasterImage* image, const GreyRule& rule,
+                const Rgb* colourMap, bool twoThreads);
 
 /// The byte of a value that is already clipped: truncation toward zero, and
 /// 0 for a NaN.

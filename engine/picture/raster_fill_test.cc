@@ -310,5 +310,74 @@ TEST(FillRaster, RecordsOutsideThePictureAreSkipped) {
   }
 }
 
+// A large set filled by two threads, each taking half of the rows, gives
+// the pixels and rewritten values of the fill on one thread: records that
+// land on one pixel several times (the last wins), records outside the
+// picture in either band, every loop of the fill, shifted and divided
+// values.
+TEST(FillRaster, TwoBandsFillAsOne) {
+  const Rgb* magma = ColourMapTable(ColourMap::kMagma);
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  const int32_t width = 37, height = 29, count = 5000;
+  for (bool three : {false, true}) {
+    for (const Rgb* map : {static_cast<const Rgb*>(nullptr), magma}) {
+      for (bool alpha : {false, true}) {
+        SCOPED_TRACE(std::string(three ? "three channels" : "single value") +
+                     (map != nullptr ? ", mapped" : "") +
+                     (alpha ? ", alpha" : ""));
+        std::vector<int32_t> xs(count), ys(count);
+        std::vector<double> values(count);
+        std::vector<uint8_t> channels[3];
+        for (auto& c : channels) c.resize(count);
+        for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+          // A few records fall outside the picture, above and below.
+          xs[i] = static_cast<int32_t>(next() % (width + 2)) - 1;
+          ys[i] = static_cast<int32_t>(next() % (height + 4)) - 2;
+          values[i] = static_cast<double>(next() % 100000) / 100.0 - 300.0;
+          for (auto& c : channels) c[i] = static_cast<uint8_t>(next());
+        }
+        GreyRule rule;
+        rule.low = -300;
+        rule.divisor = 1000.0 / 255.0;
+        rule.divide = true;
+        std::unique_ptr<RasterImage> images[2];
+        std::vector<double> rewritten[2];
+        for (int threads = 1; threads <= 2; ++threads) {
+          std::vector<double> v = values;
+          SampleSet set;
+          set.xs = xs.data();
+          set.ys = ys.data();
+          set.values = v.data();
+          for (int c = 0; c < 3; ++c) set.channels[c] = channels[c].data();
+          set.threeChannel = three;
+          set.count = count;
+          std::unique_ptr<RasterImage>& image = images[threads - 1];
+          image = CreateRasterImage(width, height);
+          ASSERT_TRUE(image);
+          if (alpha) {
+            ASSERT_TRUE(AddAlphaPlane(image.get()));
+          }
+          FillRaster(&set, image.get(), rule, map, threads == 2);
+          rewritten[threads - 1] = v;
+        }
+        const size_t pixels = static_cast<size_t>(width) * height;
+        for (size_t p = 0; p < pixels; ++p) {
+          ASSERT_EQ(images[0]->red[p], images[1]->red[p]) << "pixel " << p;
+          ASSERT_EQ(images[0]->green[p], images[1]->green[p]) << "pixel " << p;
+          ASSERT_EQ(images[0]->blue[p], images[1]->blue[p]) << "pixel " << p;
+          if (alpha) {
+            ASSERT_EQ(images[0]->alpha[p], images[1]->alpha[p]) << "pixel " << p;
+          }
+        }
+        EXPECT_EQ(rewritten[0], rewritten[1]) << "the shifted values";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plotmere
