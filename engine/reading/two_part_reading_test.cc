@@ -164,7 +164,7 @@ TEST(TwoPartReading, JoinCases) {
   const char* const kTexts[] = {
       "1,2,3\n4,\n5,\n6\n7,8,9\n",
       "1,2,3\nbad line, with, commas,,,\n4,5,6\n7,8,9\n",
-      "\xEF\xBB\xBF" "1,2,3\n4,5,6\n7,8,9\n",
+      ("\xEF\xBB\xBF" "1,2,3\n4,5,6\n7,8,9\n"),
       "1,2,3\n4,5\x1A,6\n7,8,9\n",
       "1,2,3,4,5\n6,7,8,9,10\n,,,,,,,,\n11,12,13,14,15\n",
       "1,2,3\r\n\r\n4,5,6\r\n  7 ,8,9\n10,11,12",
