@@ -51,11 +51,20 @@ class BlockBuffer {
   BlockBuffer(const BlockBuffer&) = delete;
   BlockBuffer& operator=(const BlockBuffer&) = delete;
 
+  /// Blocks of `blockSize` bytes (at least 1) through `region`, blockSize +
+  /// kReadBlockSlack bytes that the caller owns.
+  static BlockBuffer Over(char* region, size_t blockSize) {
+    return BlockBuffer(region, blockSize);
+  }
+
   size_t blockSize() const { return blockSize_; }
   /// blockSize() + kReadBlockSlack bytes.
   char* data() { return data_; }
 
  private:
+  BlockBuffer(char* region, size_t blockSize)
+      : blockSize_(blockSize), data_(region) {}
+
   size_t blockSize_;
   std::vector<char> own_;
   char* data_;

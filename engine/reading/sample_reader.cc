@@ -289,14 +289,14 @@ bool ReadSamples(SampleSet* set) { return ReadSamples(set, 0, nullptr); }
 
 bool ReadSamples(SampleSet* set, size_t blockSize, ReadProgress* progress,
                  int64_t splitAt) {
-  BlockBuffer buffer(blockSize, set->blockBuffer);
   Tally tally;
   bool more = false;
   bool ok = false;
-  if (splitAt > 0 && ReadInTwoParts(set, buffer, splitAt, progress, &tally,
+  if (splitAt > 0 && ReadInTwoParts(set, blockSize, splitAt, progress, &tally,
                                     &more, &ok)) {
     if (!ok) return false;
   } else {
+    BlockBuffer buffer(blockSize, set->blockBuffer);
     RecordSource source(*set->input, buffer);
     const bool countingLines = !set->input->rewindable();
     if (countingLines) source.CountLineFeeds();

@@ -17,11 +17,13 @@ namespace {
 // Ends the data, as Windows text mode reads a file.
 constexpr char kCtrlZ = 0x1A;
 
-// The second part reads blocks of at most this many bytes, through a buffer
-// of its own: a quarter of the first part's keeps the memory of a reading in
-// two parts at that of one (the second thread's stack and buffer against
-// the pages the first part does not read into), at no cost in speed.
-constexpr size_t kSecondPartBlock = size_t{256} * 1024;
+// Where the batch's block buffer is used, each part reads through half of
+// it, in blocks of this many bytes: a reading in two parts takes no buffer
+// memory beyond a reading in one.
+constexpr size_t kHalfBlock = (kReadBlockSize - kReadBlockSlack) / 2;
+static_assert(2 * (kHalfBlock + kReadBlockSlack) <=
+                  kReadBlockSize + kReadBlockSlack,
+              "both halves fit in the block buffer");
 
 // The commas of [p, p + n). Counted 64 bytes at a time into a small sum,
 // which compilers turn into byte-wise vector compares: twice as fast as
@@ -57,11 +59,15 @@ int64_t LineStartFrom(RangeStream& stream, int64_t at) {
 // their own through a window of the file of their own.
 class SecondPart {
  public:
-  SecondPart(FILE* file, int64_t base, const SampleSet& set, size_t blockSize)
+  // Reads `blockSize` bytes at a time through `region` (blockSize +
+  // kReadBlockSlack bytes), or through a buffer of its own when null.
+  SecondPart(FILE* file, int64_t base, const SampleSet& set, size_t blockSize,
+             char* region)
       : stream_(file, base),
         threeChannel_(set.threeChannel),
         arrays_(ArraysFrom(set, 0)),
-        blockSize_(std::min(blockSize, kSecondPartBlock)) {}
+        blockSize_(blockSize),
+        region_(region) {}
   ~SecondPart() { Join(); }
   SecondPart(const SecondPart&) = delete;
   SecondPart& operator=(const SecondPart&) = delete;
@@ -98,7 +104,9 @@ class SecondPart {
  private:
   void Run() {
     try {
-      BlockBuffer buffer(blockSize_, nullptr);
+      BlockBuffer buffer = region_ != nullptr
+                               ? BlockBuffer::Over(region_, blockSize_)
+                               : BlockBuffer(blockSize_, nullptr);
       int64_t commas = 0;
       if (!CountCommasBefore(buffer, &commas)) return;
       const int64_t first = commas / (threeChannel_ ? 4 : 2);
@@ -141,6 +149,7 @@ class SecondPart {
   bool threeChannel_;
   RecordArrays arrays_;
   size_t blockSize_;
+  char* region_;
   int64_t start_ = -1;
   std::thread thread_;
   // Written by the thread, read after Join.
@@ -206,12 +215,19 @@ int64_t ReadOnFrom(Stop stop, bool inStep, int64_t resumeAt, bool usable,
 
 }  // namespace
 
-bool ReadInTwoParts(SampleSet* set, BlockBuffer& buffer, int64_t splitAt,
+bool ReadInTwoParts(SampleSet* set, size_t blockSize, int64_t splitAt,
                     ReadProgress* progress, Tally* tally, bool* more,
                     bool* ok) {
   const auto* file = dynamic_cast<const FileStream*>(set->input);
   if (file == nullptr || !file->rewindable()) return false;
-  SecondPart second(file->file(), file->start(), *set, buffer.blockSize());
+  // The halves of the batch's block buffer, or buffers of their own.
+  const bool halves = set->blockBuffer != nullptr &&
+                      (blockSize == 0 || blockSize == kReadBlockSize);
+  char* const region = halves ? set->blockBuffer : nullptr;
+  BlockBuffer buffer = halves ? BlockBuffer::Over(region, kHalfBlock)
+                              : BlockBuffer(blockSize, nullptr);
+  SecondPart second(file->file(), file->start(), *set, buffer.blockSize(),
+                    halves ? region + kHalfBlock + kReadBlockSlack : nullptr);
   if (!second.Start(splitAt)) return false;
 
   RangeStream stream(file->file(), file->start());

@@ -20,7 +20,9 @@ namespace plotmere {
 // file of its own, into the set's arrays from an entry the first part
 // cannot reach (every record holds a comma per number after the first, so
 // the first part holds at most its commas / (numbers - 1) records); the
-// first through `buffer` up to that line start. Where the first part ends
+// first up to that line start. Each reads `blockSize` bytes at a time (0:
+// kReadBlockSize): through half of the set's block buffer where it has one
+// and the size is kReadBlockSize, else through a buffer of its own. Where the first part ends
 // exactly there, the second part's records follow the first's and the
 // tallies are joined; where a record spans the line start, or the second
 // part could not be read, the reader reads on from where the first part
@@ -31,7 +33,7 @@ namespace plotmere {
 // Returns false, having read nothing, when the stream is no plain file that
 // can seek, the file has no line start after `splitAt`, or no thread can be
 // started. Else returns true, with *ok false on a fault of the stream.
-bool ReadInTwoParts(SampleSet* set, BlockBuffer& buffer, int64_t splitAt,
+bool ReadInTwoParts(SampleSet* set, size_t blockSize, int64_t splitAt,
                     ReadProgress* progress, Tally* tally, bool* more,
                     bool* ok);
 
