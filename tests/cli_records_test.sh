@@ -37,4 +37,29 @@ short.csv|1,2\n3,4\n|too few fields|
 empty.csv|||
 END
 
+# A file large enough to be read in two parts on two cores reads as it does
+# on one (taskset -c 0): the same picture and the same notes, with dropped
+# lines in both halves and records that go on over line ends all through.
+if command -v taskset >/dev/null && taskset -c 0 true 2>/dev/null; then
+  awk 'BEGIN {
+    for (i = 0; i < 500000; i++) {
+      x = i % 700; y = int(i / 700)
+      if (i % 9973 == 17) print "bad " i
+      else if (i % 7 == 3) printf "%d,\n%d,\n %d.%d\n", x, y, i % 1000, i % 7
+      else printf "%d,%d,%d\n", x, y, i % 1000
+    }
+  }' > halves.csv
+  run -y halves.csv
+  check "two parts: converted" test "$status" -eq 0
+  mv halves.csv.bmp halves-two.bmp
+  cp err.txt halves-two.txt
+  status=0
+  taskset -c 0 "$cli" -y halves.csv </dev/null >out.txt 2>err.txt || status=$?
+  check "one core: converted" test "$status" -eq 0
+  check "the same picture on two cores as on one" cmp -s halves.csv.bmp halves-two.bmp
+  check "the same notes on two cores as on one" cmp -s err.txt halves-two.txt
+  check "the notes tell the dropped lines" grep -q '^plotmere-cli: halves.csv:[0-9]*: 51 lines without a valid record skipped' err.txt
+  rm -f halves.csv halves.csv.bmp halves-two.bmp halves-two.txt
+fi
+
 finish
