@@ -4,7 +4,6 @@
 #include <new>
 
 #include "engine/reading/data_file.h"
-#include "platform/cores.h"
 #include "platform/file_system.h"
 #include "platform/memory.h"
 
@@ -19,7 +18,7 @@ constexpr size_t kPlaneChunk = size_t{256} * 1024;
 }  // namespace
 
 PagePreparer::PagePreparer() {
-  if (!CanPopulateForWriting() || UsableCores() < 2) {
+  if (!CanPopulateForWriting() || std::thread::hardware_concurrency() < 2) {
     return;
   }
   // A thread that cannot start (no memory for its stack, too many threads)

@@ -11,10 +11,9 @@
 //    them from the start.
 // Nothing here changes a result, and nobody ever waits for the helper but
 // for the one chunk it may be on when a picture is done with. Where the
-// system cannot populate pages, or the process may run on one core only
-// (taskset -c 0), there is no helper and every call does nothing; so too
-// where the thread cannot be started (no memory for its stack): the batch
-// goes on without it.
+// system cannot populate pages, or has one core, there is no helper and
+// every call does nothing; so too where the thread cannot be started (no
+// memory for its stack): the batch goes on without it.
 #ifndef PLOTMERE_ENGINE_BATCH_PAGE_PREPARER_H_
 #define PLOTMERE_ENGINE_BATCH_PAGE_PREPARER_H_
 
@@ -37,9 +36,8 @@ class PagePreparer : public ReadObserver {
   /// arrays, 2.75 MiB of three-channel ones.
   static constexpr int64_t kWindow = int64_t{1} << 18;
 
-  /// Starts the helper thread when the system can populate pages and the
-  /// process may run on a second core. Never throws: a thread that cannot
-  /// start means no helper.
+  /// Starts the helper thread when the system can populate pages and has a
+  /// second core. Never throws: a thread that cannot start means no helper.
   PagePreparer();
   /// Stops the helper and waits for it.
   ~PagePreparer() override;

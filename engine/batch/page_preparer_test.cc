@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/cores.h"
 #include "platform/memory.h"
 #include "test_util.h"
 
@@ -17,12 +16,11 @@ namespace {
 // memory, a large one a window's worth beyond the reader.
 TEST(PagePreparer, KeepsInStepWithTheReader) {
   PagePreparer preparer;
-  if (!CanPopulateForWriting() || UsableCores() < 2) {
-    EXPECT_FALSE(preparer.active())
-        << "no helper where pages cannot be populated or on one core";
+  if (!CanPopulateForWriting()) {
+    EXPECT_FALSE(preparer.active()) << "no helper where pages cannot be populated";
     return;
   }
-  ASSERT_TRUE(preparer.active()) << "this process may use a second core";
+  ASSERT_TRUE(preparer.active()) << "this machine has a second core";
   SampleSet& set = testing::SharedSampleArrays();
   constexpr int64_t kGrey = 4 + 4 + 8;     // bytes of a single-value record
   constexpr int64_t kChannels = 3;         // its own of a three-channel one
@@ -59,9 +57,8 @@ TEST(PagePreparer, KeepsInStepWithTheReader) {
 
 TEST(PagePreparer, PreparesThePlanesWhileTheyAreFilled) {
   PagePreparer preparer;
-  if (!CanPopulateForWriting() || UsableCores() < 2) {
-    EXPECT_FALSE(preparer.active())
-        << "no helper where pages cannot be populated or on one core";
+  if (!CanPopulateForWriting()) {
+    EXPECT_FALSE(preparer.active()) << "no helper where pages cannot be populated";
     return;
   }
   const size_t size = size_t{3} << 20;  // 3 MiB per plane
@@ -94,9 +91,7 @@ int PrepareWithoutMemoryForAThread() {
 // A helper thread that cannot start means no helper, never an abort: the
 // preparer's calls then do nothing.
 TEST(PagePreparerDeathTest, NoHelperWhenItsThreadCannotStart) {
-  if (!CanPopulateForWriting() || UsableCores() < 2) {
-    GTEST_SKIP() << "no helper is tried here";
-  }
+  if (!CanPopulateForWriting()) GTEST_SKIP() << "no helper is tried here";
   if (!testing::CanLimitAddressSpace()) {
     GTEST_SKIP() << "no address space limit here (Windows, or a sanitizer)";
   }
