@@ -34,11 +34,19 @@ struct Band {
 // grey or as its colour in `colourMap` (kMapped), marking the pixel opaque
 // (kAlpha). Instantiated apart, so that the plain grey picture, which most
 // runs make, has a loop with nothing in it but what it needs.
-template <bool kMapped, bool kAlpha>
+// kBanded: only the records of `band`; a fill on one thread takes all and
+// keeps the test out of its loop.
+template <bool kMapped, bool kAlpha, bool kBanded>
 void FillSingleValue(SampleSet* set, RasterImage* image, const GreyRule& rule,
                      const Rgb* colourMap, Band band) {
   const int32_t width = image->width;
   const int32_t height = image->height;
+  // The planes in locals: a byte written through one may alias anything,
+  // and the compiler would load each pointer again for every record.
+  uint8_t* const red = image->red;
+  uint8_t* const green = image->green;
+  uint8_t* const blue = image->blue;
+  uint8_t* const alpha = image->alpha;
   const int32_t count = set->count;
   const int32_t* xs = set->xs;
   const int32_t* ys = set->ys;
@@ -53,7 +61,7 @@ void FillSingleValue(SampleSet* set, RasterImage* image, const GreyRule& rule,
   double* v = set->values;
   for (int32_t i = 0; i < count; ++i) {
     const int64_t dy = ys[i] - minY;
-    if (dy < band.first || dy >= band.last) continue;
+    if (kBanded && (dy < band.first || dy >= band.last)) continue;
     // Subtracting 0 and dividing by 1 give the value itself, bit for bit,
     // so they are left out where they would be all.
     if (shift) v[i] = v[i] - low;
@@ -64,22 +72,28 @@ void FillSingleValue(SampleSet* set, RasterImage* image, const GreyRule& rule,
     const int64_t index = dy * width + dx;
     if constexpr (kMapped) {
       const Rgb& colour = colourMap[grey];
-      image->red[index] = colour.red;
-      image->green[index] = colour.green;
-      image->blue[index] = colour.blue;
+      red[index] = colour.red;
+      green[index] = colour.green;
+      blue[index] = colour.blue;
     } else {
-      image->red[index] = grey;
-      image->green[index] = grey;
-      image->blue[index] = grey;
+      red[index] = grey;
+      green[index] = grey;
+      blue[index] = grey;
     }
-    if constexpr (kAlpha) image->alpha[index] = 255;
+    if constexpr (kAlpha) alpha[index] = 255;
   }
 }
 
-template <bool kAlpha>
+template <bool kAlpha, bool kBanded>
 void FillThreeChannels(SampleSet* set, RasterImage* image, Band band) {
   const int32_t width = image->width;
   const int32_t height = image->height;
+  // The planes in locals: a byte written through one may alias anything,
+  // and the compiler would load each pointer again for every record.
+  uint8_t* const red = image->red;
+  uint8_t* const green = image->green;
+  uint8_t* const blue = image->blue;
+  uint8_t* const alpha = image->alpha;
   const int32_t count = set->count;
   const int32_t* xs = set->xs;
   const int32_t* ys = set->ys;
@@ -91,14 +105,14 @@ void FillThreeChannels(SampleSet* set, RasterImage* image, Band band) {
   const uint8_t* b = set->channels[2];
   for (int32_t i = 0; i < count; ++i) {
     const int64_t dy = ys[i] - minY;
-    if (dy < band.first || dy >= band.last) continue;
+    if (kBanded && (dy < band.first || dy >= band.last)) continue;
     const int64_t dx = xs[i] - minX;
     if (dx < 0 || dx >= width || dy < 0 || dy >= height) continue;
     const int64_t index = dy * width + dx;
-    image->red[index] = r[i];
-    image->green[index] = g[i];
-    image->blue[index] = b[i];
-    if constexpr (kAlpha) image->alpha[index] = 255;
+    red[index] = r[i];
+    green[index] = g[i];
+    blue[index] = b[i];
+    if constexpr (kAlpha) alpha[index] = 255;
   }
 }
 
@@ -164,26 +178,28 @@ void FillRaster(SampleSet* set, RasterImage* image, bool normalize,
 
 namespace {
 
-// The records of `band` into the picture, by the loop of the mode.
+// The records of `band` (kBanded; else all) into the picture, by the loop
+// of the mode.
+template <bool kBanded>
 void FillBand(SampleSet* set, RasterImage* image, const GreyRule& rule,
               const Rgb* colourMap, Band band) {
   const bool alpha = image->alpha != nullptr;
   if (set->threeChannel) {
     if (alpha) {
-      FillThreeChannels<true>(set, image, band);
+      FillThreeChannels<true, kBanded>(set, image, band);
     } else {
-      FillThreeChannels<false>(set, image, band);
+      FillThreeChannels<false, kBanded>(set, image, band);
     }
   } else if (colourMap != nullptr) {
     if (alpha) {
-      FillSingleValue<true, true>(set, image, rule, colourMap, band);
+      FillSingleValue<true, true, kBanded>(set, image, rule, colourMap, band);
     } else {
-      FillSingleValue<true, false>(set, image, rule, colourMap, band);
+      FillSingleValue<true, false, kBanded>(set, image, rule, colourMap, band);
     }
   } else if (alpha) {
-    FillSingleValue<false, true>(set, image, rule, nullptr, band);
+    FillSingleValue<false, true, kBanded>(set, image, rule, nullptr, band);
   } else {
-    FillSingleValue<false, false>(set, image, rule, nullptr, band);
+    FillSingleValue<false, false, kBanded>(set, image, rule, nullptr, band);
   }
 }
 
@@ -203,7 +219,7 @@ void FillRaster(SampleSet* set, RasterImage* image, const GreyRule& rule,
 void FillRaster(SampleSet* set, RasterImage* image, const GreyRule& rule,
                 const Rgb* colourMap, bool twoThreads) {
   if (!twoThreads) {
-    FillBand(set, image, rule, colourMap, Band{});
+    FillBand<false>(set, image, rule, colourMap, Band{});
     return;
   }
   // The rows from the middle down on a second thread: each record and each
@@ -214,11 +230,11 @@ void FillRaster(SampleSet* set, RasterImage* image, const GreyRule& rule,
   std::thread second;
   try {
     second = std::thread(
-        [=] { FillBand(set, image, rule, colourMap, upper); });
+        [=] { FillBand<true>(set, image, rule, colourMap, upper); });
   } catch (const std::system_error&) {
-    FillBand(set, image, rule, colourMap, upper);  // no thread: on this one
+    FillBand<true>(set, image, rule, colourMap, upper);  // on this one
   }
-  FillBand(set, image, rule, colourMap, Band{INT64_MIN, middle});
+  FillBand<true>(set, image, rule, colourMap, Band{INT64_MIN, middle});
   if (second.joinable()) second.join();
 }
 
