@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/reading/block_source.h"
+#include "platform/memory.h"
 
 namespace plotmere {
 
@@ -27,6 +28,12 @@ class LineReader {
   LineReader(ByteStream& input, size_t blockSize, char* sharedBuffer)
       : buffer_(blockSize, sharedBuffer), source_(input, buffer_) {}
 
+  /// A reader of data that starts at a line start inside a file (the second
+  /// part of a file read in two): no byte-order mark is skipped there.
+  struct InsideFile {};
+  LineReader(ByteStream& input, size_t blockSize, InsideFile)
+      : buffer_(blockSize, nullptr), source_(input, buffer_), started_(true) {}
+
   /// The next line, without its line end. A line longer than
   /// kMaxLineLength is skipped and given as empty with *tooLong set.
   /// Returns false at the end of the data.
@@ -37,6 +44,7 @@ class LineReader {
       source_.SkipByteOrderMark();
     }
     SkipLineFeedAfterCr();
+    start_ = offset();
     for (;;) {
       char* const begin = source_.cursor();
       char* const stop = NextLineEnd();
@@ -66,9 +74,20 @@ class LineReader {
 
   /// The number of the line Next gave last, from 1.
   int64_t lineNumber() const { return number_; }
+  /// The offset in the data where the line Next gave last began (when it
+  /// gave one).
+  int64_t lineStart() const { return start_; }
   /// The offset in the data where the next line begins.
   int64_t offset() const { return source_.OffsetOf(source_.cursor()); }
   bool failed() const { return source_.failed(); }
+
+  /// Gives the pages of a buffer of its own back to the system
+  /// (platform/memory.h) before it is freed, where the allocator might keep
+  /// them: a reader of a second part goes while the picture is still to be
+  /// made. The reader reads no more.
+  void ReleaseBuffer() {
+    ReleasePages(buffer_.data(), buffer_.blockSize() + kReadBlockSlack);
+  }
 
  private:
   // Where the next c at or after the cursor is, or the end of the data when
@@ -121,6 +140,7 @@ class LineReader {
   bool afterCr_ = false;  // the last line ended at a CR: an LF may follow
   bool started_ = false;
   int64_t number_ = 0;
+  int64_t start_ = 0;
 };
 
 }  // namespace plotmere
