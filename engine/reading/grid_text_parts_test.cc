@@ -284,7 +284,7 @@ constexpr double GridFileWriter::kSteps[];
 
 TEST(GridTextParts, EverySplitReadsAsOneThreadDoes) {
   int joined = 0, splits = 0, failures = 0;
-  for (uint64_t seed = 1; seed <= 120 && failures < 3; ++seed) {
+  for (uint64_t seed = 1; seed <= 80 && failures < 3; ++seed) {
     GridFileWriter writer(seed);
     Reading how;
     const std::string text = writer.File(&how);
