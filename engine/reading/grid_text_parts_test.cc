@@ -141,8 +141,10 @@ std::string Printable(const std::string& text) {
   return out;
 }
 
-// Reads `text` once on one thread and split at every offset from 1 on;
-// adds to *joined the splits whose parts were joined, to *splits all.
+// Reads `text` once on one thread and split at every offset from 1 on: in
+// two parts there, or (every other offset) in three, the third from
+// halfway to the end. Of the splits whose first part keeps to its bounds,
+// adds to *joined those whose later parts were joined, to *splits all.
 // Returns the first difference, with where it was, or "".
 std::string CompareEverySplit(const std::string& text, const Reading& how,
                               int* joined, int* splits) {
@@ -152,11 +154,26 @@ std::string CompareEverySplit(const std::string& text, const Reading& how,
   const Outcome one = Read(path, how, nullptr);
   for (size_t near = 1; near <= text.size(); ++near) {
     bool wasJoined = false;
-    const SplitReading split{path, static_cast<int64_t>(near), &wasJoined};
+    // The first part never grows on every other offset, so that the helper
+    // reads every later part however fast this thread is.
+    SplitReading split{
+        path, {static_cast<int64_t>(near)}, &wasJoined, near % 4 < 2};
+    if (near % 2 == 0) {
+      split.nears.push_back(static_cast<int64_t>(near + text.size()) / 2);
+    }
     const std::string d = Difference(Read(path, how, &split), one);
-    if (!d.empty()) return "split near " + std::to_string(near) + ": " + d;
-    *joined += wasJoined;
-    ++*splits;
+    if (!d.empty()) {
+      return "split near " + std::to_string(near) +
+             (split.nears.size() > 1 ? " and " + std::to_string(split.nears[1])
+                                     : std::string()) +
+             ": " + d;
+    }
+    // Where the first part may grow, whether the helper's parts are joined
+    // depends on which thread is faster.
+    if (split.firstPartFixed) {
+      *joined += wasJoined;
+      ++*splits;
+    }
   }
   return "";
 }
@@ -295,30 +312,45 @@ TEST(GridTextParts, EverySplitReadsAsOneThreadDoes) {
                     << Printable(text) << "\"";
     }
   }
-  // Most splits are joined; the rest (the layout found late, the capacity
-  // reached, Ctrl-Z before the split) are read on by one thread.
+  // Most are joined; the rest (the layout found late, the capacity reached,
+  // Ctrl-Z before the split) are read on by one thread.
   EXPECT_GT(joined, splits / 2) << joined << " of " << splits;
 }
 
-// A line too long to be read alike wherever the blocks begin: the part
-// after the split holding it is read again by the one thread.
-TEST(GridTextParts, ALineTooLongInTheSecondPart) {
-  const std::string head = "x y z\n0 0 1\n1 0 2\n";
-  const std::string text = head + "# " + std::string(70000, 'a') +
-                           "\n0 1 3\r\n1 1 4\r\n" + std::string(70000, ' ') +
-                           "1 1 5\n";
+// A line longer than a record can be is read as the one thread reads it,
+// whole or dropped, by the part that holds it: its blocks end where the one
+// thread's do. With blocks of 100,000 bytes the long record from about
+// 30,000 on is dropped, as it would be read whole by a reader whose blocks
+// began at a later part's start.
+TEST(GridTextParts, ALineLongerThanARecordCanBe) {
+  std::string text = "x y z\n";
+  for (int i = 0; text.size() < 30000; ++i) {
+    text += std::to_string(i % 50) + " " + std::to_string(i / 50) + " 1\n";
+  }
+  const size_t longAt = text.size();
+  text += "7 0" + std::string(80000, ' ') + "9\r\n";
+  for (int i = 0; i < 2000; ++i) {
+    text += std::to_string(i % 50) + " " + std::to_string(i / 50) + " 2\r\n";
+  }
   static testing::TempDir scratch;
   const std::string path = scratch.Path("long.txt");
   testing::WriteFile(path, text);
-  const Outcome one = Read(path, Reading(), nullptr);
+  Reading how;
+  how.blockSize = 100000;
+  const Outcome one = Read(path, how, nullptr);
   ASSERT_EQ(one.status, ReadStatus::kOk);
-  const size_t nears[] = {head.size() - 3, head.size(), head.size() + 9,
-                          head.size() + 70004, text.size() - 100};
+  ASSERT_EQ(one.set.droppedLines, 1) << "the long line is dropped";
+  const size_t nears[] = {1000, 20000, longAt - 10, longAt + 40000,
+                          text.size() - 100};
   for (size_t near : nears) {
-    bool joined = true;
-    const SplitReading split{path, static_cast<int64_t>(near), &joined};
-    EXPECT_EQ(Difference(Read(path, Reading(), &split), one), "")
+    const SplitReading split{path, {static_cast<int64_t>(near)}, nullptr, true};
+    EXPECT_EQ(Difference(Read(path, how, &split), one), "")
         << "split near " << near;
+    // In three parts, the second and third read by the helper.
+    const SplitReading three{
+        path, {5, static_cast<int64_t>(near)}, nullptr, true};
+    EXPECT_EQ(Difference(Read(path, how, &three), one), "")
+        << "split near 5 and " << near;
   }
 }
 

@@ -213,27 +213,6 @@ ReadStatus FitToGrid(SampleSet* set, int32_t count,
   return ReadStatus::kOk;
 }
 
-// Takes the lines of `reader` into `gatherer`, from `pending` (when it
-// holds a line) on, until the data ends or the gatherer stops.
-void ReadLines(const PendingLine& pending, ReadProgress* progress,
-               LineReader* reader, LineGatherer* gatherer) {
-  std::string_view line = pending.line;
-  bool tooLong = pending.tooLong;
-  bool have = pending.have || reader->Next(&line, &tooLong);
-  int64_t nextReport = 0;
-  for (; have; have = reader->Next(&line, &tooLong)) {
-    if (progress != nullptr && reader->offset() >= nextReport) {
-      nextReport = reader->offset() + kProgressBytes;
-      progress->ReaderAt(gatherer->count(), reader->offset());
-    }
-    if (tooLong) {
-      gatherer->TooLong(reader->lineNumber());
-    } else if (!gatherer->TakeLine(TrimBlanks(line), reader->lineNumber())) {
-      break;
-    }
-  }
-}
-
 }  // namespace
 
 ReadStatus ReadGridText(SampleSet* set, const ColumnChoice* columns,
@@ -244,12 +223,18 @@ ReadStatus ReadGridText(SampleSet* set, const ColumnChoice* columns,
   // Never more than the arrays hold, when they are sized to the file.
   LineGatherer gatherer(set, std::min(capacity, set->capacity), columns);
   PendingLine pending;
-  const bool over = split != nullptr && !split->path.empty() &&
-                    ReadInParts(*split, blockSize, kProgressBytes, progress,
-                                &reader, &gatherer, &pending);
-  if (!over) ReadLines(pending, progress, &reader, &gatherer);
+  PartsOutcome parts = PartsOutcome::kReadOn;
+  if (split != nullptr && !split->path.empty()) {
+    parts =
+        ReadInParts(*split, blockSize, progress, &reader, &gatherer, &pending);
+  }
+  if (parts == PartsOutcome::kReadOn) {
+    ReadLines(pending, {0, 0, kProgressBytes}, progress, &reader, &gatherer);
+  }
   gatherer.StoreNotes();
-  if (reader.failed()) return ReadStatus::kCannotRead;
+  if (reader.failed() || parts == PartsOutcome::kCannotRead) {
+    return ReadStatus::kCannotRead;
+  }
   if (gatherer.missingColumn()) {
     *fault = gatherer.fault();
     return ReadStatus::kNoSuchColumn;

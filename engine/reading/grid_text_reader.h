@@ -86,11 +86,11 @@ struct SplitReading;  // grid_text_parts.h
 /// buffer (block_source.h), and tells `progress` (when not null) how far it has
 /// come about every 64 KiB.
 ///
-/// With `split` (not null, a path) the file is read in two parts at once,
-/// split at the first line start at or after split->near, the second part
-/// through a second opening of split->path (grid_text_parts.h); the result
-/// is the same in every field. REQUIRES: then `set->input` reads the file
-/// split->path from its offset 0.
+/// With `split` (not null, a path) the file is read in parts on two cores,
+/// split at the first line start at or after each of split->nears, the
+/// later parts through openings of split->path of their own
+/// (grid_text_parts.h); the result is the same in every field. REQUIRES: then
+/// `set->input` reads the file split->path from its offset 0.
 ReadStatus ReadGridText(SampleSet* set, const ColumnChoice* columns,
                         GridTextFault* fault,
                         int32_t capacity = kSampleCapacity,

@@ -269,19 +269,24 @@ void LineGatherer::MoveRecords(LineGatherer* second,
     // twice over more than a slice.
     for (int32_t from = 0; from < n; from += kSliceRecords) {
       const int32_t m = std::min(kSliceRecords, n - from);
-      int32_t* const xs = run.xs.get() + from;
-      int32_t* const ys = run.ys.get() + from;
       const int32_t to = count_ + start + from;
+      const int32_t* const xs = run.xs.get() + from;
+      const int32_t* const ys = run.ys.get() + from;
       for (int32_t i = 0; i < m; ++i) {
         set_->xs[to + i] = xMap[static_cast<size_t>(xs[i])];
         set_->ys[to + i] = yMap[static_cast<size_t>(ys[i])];
       }
-      ReleasePages(xs, sizeof(int32_t) * static_cast<size_t>(m));
-      ReleasePages(ys, sizeof(int32_t) * static_cast<size_t>(m));
       for (int c = 0; c < channels; ++c) {
-        double* const values = run.values[c].get() + from;
-        std::copy(values, values + m, set_->values[c] + to);
-        ReleasePages(values, sizeof(double) * static_cast<size_t>(m));
+        std::copy(run.values[c].get() + from, run.values[c].get() + from + m,
+                  set_->values[c] + to);
+      }
+      // The whole pages of the run so far: a page the slice ends inside
+      // goes with the next.
+      const auto moved = static_cast<size_t>(from + m);
+      ReleasePages(run.xs.get(), sizeof(int32_t) * moved);
+      ReleasePages(run.ys.get(), sizeof(int32_t) * moved);
+      for (int c = 0; c < channels; ++c) {
+        ReleasePages(run.values[c].get(), sizeof(double) * moved);
       }
     }
     second->runs_[r].reset();

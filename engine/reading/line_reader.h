@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "engine/reading/block_source.h"
-#include "platform/memory.h"
 
 namespace plotmere {
 
@@ -28,11 +27,14 @@ class LineReader {
   LineReader(ByteStream& input, size_t blockSize, char* sharedBuffer)
       : buffer_(blockSize, sharedBuffer), source_(input, buffer_) {}
 
-  /// A reader of data that starts at a line start inside a file (the second
-  /// part of a file read in two): no byte-order mark is skipped there.
+  /// A reader of data that starts at a line start inside a file (a later
+  /// part of a file read in parts): no byte-order mark is skipped there.
   struct InsideFile {};
-  LineReader(ByteStream& input, size_t blockSize, InsideFile)
-      : buffer_(blockSize, nullptr), source_(input, buffer_), started_(true) {}
+  LineReader(ByteStream& input, size_t blockSize, char* sharedBuffer,
+             InsideFile)
+      : buffer_(blockSize, sharedBuffer),
+        source_(input, buffer_),
+        started_(true) {}
 
   /// The next line, without its line end. A line longer than
   /// kMaxLineLength is skipped and given as empty with *tooLong set.
@@ -80,14 +82,6 @@ class LineReader {
   /// The offset in the data where the next line begins.
   int64_t offset() const { return source_.OffsetOf(source_.cursor()); }
   bool failed() const { return source_.failed(); }
-
-  /// Gives the pages of a buffer of its own back to the system
-  /// (platform/memory.h) before it is freed, where the allocator might keep
-  /// them: a reader of a second part goes while the picture is still to be
-  /// made. The reader reads no more.
-  void ReleaseBuffer() {
-    ReleasePages(buffer_.data(), buffer_.blockSize() + kReadBlockSlack);
-  }
 
  private:
   // Where the next c at or after the cursor is, or the end of the data when
