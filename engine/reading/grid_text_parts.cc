@@ -363,24 +363,53 @@ class LaterParts {
   bool joined_ = false;
 };
 
+// Moves the records of `moves` into the arrays: about half of them on a
+// thread of its own, where one starts, the rest on this one.
+void MoveAll(const LineGatherer& first, const std::vector<RecordMove>& moves) {
+  int64_t total = 0;
+  for (const RecordMove& move : moves) total += move.from->count();
+  size_t half = 0;
+  for (int64_t sum = 0; half < moves.size() && sum < total / 2; ++half) {
+    sum += moves[half].from->count();
+  }
+  auto moveFrom = [&](size_t begin, size_t end) {
+    for (size_t j = begin; j < end; ++j) first.MoveRecords(moves[j]);
+  };
+  std::thread other;
+  try {
+    other = std::thread(moveFrom, half, moves.size());
+  } catch (...) {
+    moveFrom(half, moves.size());  // no thread: all on this one
+  }
+  moveFrom(0, half);
+  if (other.joinable()) other.join();
+}
+
 int64_t LaterParts::JoinFrom(size_t i, LineGatherer* first, int64_t* lines,
                              ReadProgress* progress) {
+  // The coordinates and notes part by part, in order; the records, which
+  // take the time, afterwards on two threads.
+  std::vector<RecordMove> moves;
+  int64_t rest = -1;
   for (; i < parts_.size(); ++i) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       partDone_.wait(lock, [&] { return parts_[i]->done; });
     }
     LaterPart& part = *parts_[i];
-    if (!CanJoin(*first, part)) return part.start();
-    first->MergeFrom(&part.gatherer(), *lines);
+    if (!CanJoin(*first, part)) {
+      rest = part.start();
+      break;
+    }
+    moves.emplace_back();
+    first->MergeFrom(&part.gatherer(), *lines, &moves.back());
     joined_ = true;
     *lines += part.lines();
-    const bool last = part.last();
-    if (progress != nullptr) progress->ReaderAt(first->count(), part.start());
-    parts_[i].reset();  // what it still holds goes
-    if (last || first->missingColumn()) break;
+    if (part.last() || first->missingColumn()) break;
   }
-  return -1;
+  MoveAll(*first, moves);
+  if (progress != nullptr) progress->ReaderAt(first->count(), fileBytes_);
+  return rest;
 }
 
 // Reads the rest of the file (`fileBytes` long) from `start`, line `lines`

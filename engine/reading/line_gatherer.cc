@@ -224,12 +224,12 @@ bool LineGatherer::CanMerge(const LineGatherer& second) const {
   return fits(xTable_, second.xTable_) && fits(yTable_, second.yTable_);
 }
 
-void LineGatherer::MergeFrom(LineGatherer* second, int64_t lineOffset) {
-  const std::vector<int32_t> xMap =
-      MergeTable(second->xTable_, lineOffset, &xTable_);
-  const std::vector<int32_t> yMap =
-      MergeTable(second->yTable_, lineOffset, &yTable_);
-  MoveRecords(second, xMap, yMap);
+void LineGatherer::MergeFrom(LineGatherer* second, int64_t lineOffset,
+                             RecordMove* move) {
+  move->from = second;
+  move->xMap = MergeTable(second->xTable_, lineOffset, &xTable_);
+  move->yMap = MergeTable(second->yTable_, lineOffset, &yTable_);
+  move->to = count_;
   const SampleBounds& b = second->bounds_;
   if (second->count_ > 0) {
     const bool first = count_ == 0;
@@ -256,9 +256,10 @@ void LineGatherer::MergeFrom(LineGatherer* second, int64_t lineOffset) {
   }
 }
 
-void LineGatherer::MoveRecords(LineGatherer* second,
-                               const std::vector<int32_t>& xMap,
-                               const std::vector<int32_t>& yMap) {
+void LineGatherer::MoveRecords(const RecordMove& move) const {
+  LineGatherer* const second = move.from;
+  const std::vector<int32_t>& xMap = move.xMap;
+  const std::vector<int32_t>& yMap = move.yMap;
   const int channels = layout_.threeChannel ? 3 : 1;
   for (size_t r = 0; r < second->runs_.size(); ++r) {
     Run& run = *second->runs_[r];
@@ -269,7 +270,7 @@ void LineGatherer::MoveRecords(LineGatherer* second,
     // twice over more than a slice.
     for (int32_t from = 0; from < n; from += kSliceRecords) {
       const int32_t m = std::min(kSliceRecords, n - from);
-      const int32_t to = count_ + start + from;
+      const int32_t to = move.to + start + from;
       const int32_t* const xs = run.xs.get() + from;
       const int32_t* const ys = run.ys.get() + from;
       for (int32_t i = 0; i < m; ++i) {
@@ -282,7 +283,7 @@ void LineGatherer::MoveRecords(LineGatherer* second,
       }
       // The whole pages of the run so far: a page the slice ends inside
       // goes with the next.
-      const auto moved = static_cast<size_t>(from + m);
+      const size_t moved = static_cast<size_t>(from) + static_cast<size_t>(m);
       ReleasePages(run.xs.get(), sizeof(int32_t) * moved);
       ReleasePages(run.ys.get(), sizeof(int32_t) * moved);
       for (int c = 0; c < channels; ++c) {

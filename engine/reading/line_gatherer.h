@@ -4,9 +4,9 @@
 // their coordinates' numbers, and the notes.
 //
 // A gatherer either puts its records straight into a set's arrays (a file
-// read on one thread, or the first part of one read in two), or into runs of
-// its own (the second part, grid_text_parts.h), which MergeFrom later moves
-// into the arrays after the first part's.
+// read on one thread, or the first part of one read in parts), or into runs
+// of its own (a later part, grid_text_parts.h), which MergeFrom and
+// MoveRecords later move into the arrays after the first part's.
 #ifndef PLOTMERE_ENGINE_READING_LINE_GATHERER_H_
 #define PLOTMERE_ENGINE_READING_LINE_GATHERER_H_
 
@@ -24,6 +24,16 @@
 #include "engine/reading/sample_set.h"
 
 namespace plotmere {
+
+class LineGatherer;
+
+/// Records a merge left where they were, to be moved into the set's arrays
+/// (LineGatherer::MoveRecords).
+struct RecordMove {
+  LineGatherer* from = nullptr;     // the merged gatherer, which holds them
+  std::vector<int32_t> xMap, yMap;  // their coordinates' numbers after it
+  int32_t to = 0;                   // the entry of the first
+};
 
 /// The notes a gatherer keeps until it hands them to the set.
 struct GatheredNotes {
@@ -92,11 +102,18 @@ class LineGatherer {
   /// Takes in what `second` gathered, as if its lines, numbered from
   /// `lineOffset` + 1, had come to this gatherer after its own: its
   /// coordinates (numbered after this one's, in the order of their first
-  /// appearance), its records after this one's (their runs released one by
-  /// one as they are moved), its notes, its value range, and a missing
-  /// column. REQUIRES: CanMerge(second); count() + second.count() at most
-  /// capacity(); this gatherer into a set's arrays, not stopped.
-  void MergeFrom(LineGatherer* second, int64_t lineOffset);
+  /// appearance), its records after this one's, its notes, its value range,
+  /// and a missing column. The records stay where they are until
+  /// MoveRecords(*move), which must come before the set's records are read;
+  /// `second` must stay until then. REQUIRES: CanMerge(second); count() +
+  /// second.count() at most capacity(); this gatherer into a set's arrays,
+  /// not stopped.
+  void MergeFrom(LineGatherer* second, int64_t lineOffset, RecordMove* move);
+
+  /// Moves the records of a merge into the set's arrays, their coordinates
+  /// numbered anew; the merged gatherer's runs go as they are moved. Two
+  /// threads may move the records of two merges at once.
+  void MoveRecords(const RecordMove& move) const;
 
  private:
   struct Run;
@@ -140,11 +157,6 @@ class LineGatherer {
 
   // Starts a run of records of its own at count_.
   void NewRun();
-
-  // Moves the records of `second` after this one's, their coordinate
-  // numbers mapped by `xMap` and `yMap`.
-  void MoveRecords(LineGatherer* second, const std::vector<int32_t>& xMap,
-                   const std::vector<int32_t>& yMap);
 
   SampleSet* set_;  // null: records go to runs of its own
   int32_t capacity_;
