@@ -18,6 +18,17 @@ bool PopulateForWriting(void* address, size_t size);
 /// True when PopulateForWriting can work on this system at all.
 bool CanPopulateForWriting();
 
+/// Gives the whole pages inside [address, address + size) back to the
+/// system, keeping them in the address space: a block whose contents are no
+/// longer needed stops counting in the process's memory before it is freed
+/// (an allocator may keep freed memory). Afterwards those pages read as
+/// zeros. Where the system cannot (Windows, WebAssembly), nothing happens.
+void ReleasePages(void* address, size_t size);
+
+/// Gives the system back the memory the allocator keeps freed (a helper
+/// thread's, once it is done), where it can; else does nothing.
+void ReturnFreedMemory();
+
 }  // namespace plotmere
 
 #endif  // PLOTMERE_PLATFORM_MEMORY_H_

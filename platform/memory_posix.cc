@@ -1,7 +1,12 @@
 // Memory services on Linux: madvise(MADV_POPULATE_WRITE), which faults the
-// pages in as a write would, but in one call and without touching the data.
+// pages in as a write would, but in one call and without touching the data;
+// madvise(MADV_DONTNEED), which gives pages back; and with the GNU C
+// library, malloc_trim.
 #include <stdint.h>
 #include <sys/mman.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 #include "platform/memory.h"
@@ -20,6 +25,24 @@ bool PopulateForWriting(void* address, size_t size) {
   (void)address;
   (void)size;
   return false;
+#endif
+}
+
+void ReleasePages(void* address, size_t size) {
+  static const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  // From the first whole page to the end of the last whole one: the bytes
+  // around them may belong to others.
+  const uintptr_t from = reinterpret_cast<uintptr_t>(address);
+  const uintptr_t start = (from + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (from + size) & ~(kPage - 1);
+  if (end > start) {
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+  }
+}
+
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
 #endif
 }
 

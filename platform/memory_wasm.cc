@@ -9,4 +9,8 @@ bool PopulateForWriting(void*, size_t) { return false; }
 
 bool CanPopulateForWriting() { return false; }
 
+void ReleasePages(void*, size_t) {}
+
+void ReturnFreedMemory() {}
+
 }  // namespace plotmere

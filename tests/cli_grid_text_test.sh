@@ -60,6 +60,25 @@ run --xyz -y mac-bad.xyz
 check "CR-only: the dropped line's number ($err)" \
   grep -q '^plotmere-cli: mac-bad.xyz:4: 1 line without a valid record' err.txt
 
+# A file large enough to be read in two parts on two cores, with CR LF
+# line ends, a node without a value and a bad line in its second half:
+# the same picture and the same words as on one core.
+awk 'BEGIN { for (r = 0; r < 400; r++) for (c = 0; c < 700; c++) {
+  if (r == 300 && c == 7) printf "bad line\r\n"
+  printf "%d %d %s\r\n", 440720 + 60 * c, 3751290 - 60 * r,
+    (r == 350 && c == 9) ? "nan" : (7 * r + 3 * c) % 256 } }' > halves.xyz
+if command -v taskset >/dev/null && [ "$(nproc)" -ge 2 ]; then
+  run --xyz -y halves.xyz
+  mv halves.xyz.bmp two-cores.bmp
+  cp err.txt two-cores.txt
+  taskset -c 0 "$cli" --xyz -y halves.xyz </dev/null >/dev/null 2>err.txt
+  check "two parts: the dropped line named ($(cat two-cores.txt))" \
+    grep -q 'halves.xyz:210008: 1 line without a valid record' two-cores.txt
+  check "two parts: the same picture as on one core" \
+    cmp -s two-cores.bmp halves.xyz.bmp
+  check "two parts: the same words as on one core" cmp -s two-cores.txt err.txt
+fi
+
 # 262,144 coordinates chosen to share one slot of a fixed hash on each axis
 # took 74 s in a release build, ordinary ones 0.3 s. Read now in time
 # linear in their count, they end in the size check; the limit leaves room

@@ -82,6 +82,15 @@ int32_t CoordinateTable::Id(double value, int64_t line) {
   return id;
 }
 
+int32_t CoordinateTable::Find(double value) const {
+  if (value == 0) value = 0.0;
+  const uint64_t bits = BitsOf(value);
+  for (size_t slot = Slot(bits); ids_[slot] >= 0; slot = (slot + 1) & mask_) {
+    if (keys_[slot] == bits) return ids_[slot];
+  }
+  return -1;
+}
+
 size_t CoordinateTable::Slot(uint64_t bits) const {
   uint32_t h = 0;
   for (size_t byte = 0; byte < 8; ++byte) {

@@ -46,6 +46,10 @@ class CoordinateTable {
   /// kMaxDistinctCoordinates already.
   int32_t Id(double value, int64_t line);
 
+  /// The number of `value` when the table holds it, else -1; takes in
+  /// nothing. REQUIRES: `value` finite.
+  int32_t Find(double value) const;
+
   /// The coordinates by number, and the line where each first stood.
   const std::vector<double>& values() const { return values_; }
   const std::vector<int64_t>& lines() const { return lines_; }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/reading/grid_text_parts.h"
 #include "engine/reading/grid_text_reader.h"
 #include "platform/cores.h"
 #include "platform/read_at.h"
@@ -47,6 +48,7 @@ ReadStatus DataFile::Open(const std::string& path, std::string* systemError) {
   errno = 0;
   const ReadStatus status =
       Adopt(std::make_unique<FileStream>(file, !standardInput), standardInput);
+  if (!standardInput) path_ = path;
   if (status == ReadStatus::kCannotRead && errno != 0) {
     *systemError = strerror(errno);
   }
@@ -59,6 +61,7 @@ ReadStatus DataFile::Adopt(FILE* file) {
 
 ReadStatus DataFile::Adopt(std::unique_ptr<ByteStream> stream, bool readOnce) {
   Close();
+  path_.clear();
   // The mode choice reads the first line and goes back to the start; a
   // pipe or a terminal named as a file cannot go back, and would hand the
   // reader the second line as the first. Grid text reads its file once,
@@ -102,8 +105,10 @@ ReadStatus DataFile::Read(size_t blockSize, ReadProgress* progress,
                           int32_t capacity) {
   ReadStatus status = ReadStatus::kOk;
   if (kind_ == InputKind::kGridText) {
-    status =
-        ReadGridText(set_, columns_, &fault_, capacity, blockSize, progress);
+    // A large plain file is read in parts on two cores.
+    const SplitReading split = SplitForCores(path_, plainFile_);
+    status = ReadGridText(set_, columns_, &fault_, capacity, blockSize,
+                          progress, &split);
   } else if (!ReadSamples(set_, blockSize, progress, SplitOffset())) {
     status = ReadStatus::kCannotRead;
   }

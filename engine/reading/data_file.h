@@ -132,6 +132,7 @@ class DataFile {
   InputKind kind_;
   const ColumnChoice* columns_;
   std::unique_ptr<ByteStream> input_;
+  std::string path_;  // the file Open opened; empty after Adopt
   bool plainFile_ = false;
   bool compressed_ = false;
   GridTextFault fault_;

@@ -23,6 +23,8 @@
 #include "engine/reading/coordinate_table.h"
 #include "engine/reading/grid_lines.h"
 #include "engine/reading/grid_text_layout.h"
+#include "engine/reading/grid_text_parts.h"
+#include "engine/reading/line_gatherer.h"
 #include "engine/reading/line_reader.h"
 
 namespace plotmere {
@@ -172,210 +174,6 @@ void SetGridPlacement(const GridLines& x, const GridLines& y, SampleSet* set) {
 
 namespace {
 
-// What the reader gathers line by line into the set: the layout (from the
-// first data line, and the header before it, or from the chosen columns),
-// the distinct coordinates of each axis, the records with their
-// coordinates' numbers, and the notes.
-class LineGatherer {
- public:
-  /// `columns`: null or a count of 0 when the layout chooses the columns.
-  LineGatherer(SampleSet* set, int32_t capacity, const ColumnChoice* columns)
-      : set_(set),
-        capacity_(capacity),
-        columns_(columns != nullptr && columns->count > 0 ? columns : nullptr) {
-  }
-
-  /// Takes line `number` (trimmed). Returns false when reading stops here:
-  /// at the capacity, at more distinct coordinates than a grid may have, or
-  /// at a chosen column that is missing (fault()).
-  bool TakeLine(std::string_view line, int64_t number);
-
-  /// Line `number` was too long to be read.
-  void TooLong(int64_t number) { Drop(DropReason::kTooManyFields, number); }
-
-  /// Sets the set's mode, bounds and count from what was gathered.
-  void Finish() {
-    set_->threeChannel = layout_.threeChannel;
-    StoreBounds(bounds_, count_, set_);
-  }
-
-  int32_t count() const { return count_; }
-  bool tooManyCoordinates() const { return tooManyCoordinates_; }
-  /// Whether a chosen column is missing, and where (fault()).
-  bool missingColumn() const { return missingColumn_; }
-  const GridTextFault& fault() const { return fault_; }
-  const CoordinateTable& xTable() const { return xTable_; }
-  const CoordinateTable& yTable() const { return yTable_; }
-
- private:
-  // A line dropped; an earlier line may be dropped late (a header that a
-  // later one replaced), and is then the first.
-  void Drop(DropReason why, int64_t number) {
-    if (set_->droppedLines++ == 0 || number < set_->firstDroppedLine) {
-      set_->firstDroppedLine = number;
-      set_->firstDropReason = why;
-    }
-  }
-
-  // Before the first data line: finds the layout from `line`, or takes it
-  // as the header (the first line, beginning with a name), or drops it.
-  // Returns whether `line` is the first data line.
-  bool FindLayout(std::string_view line, int64_t number) {
-    if (columns_ != nullptr) return FindChosenLayout(line, number);
-    if (DetectLayout(line, &layout_)) {
-      haveLayout_ = true;
-      if (headerSeen_) ApplyHeader(header_, &layout_);
-      return true;
-    }
-    SplitFields(line, Separator::kBlanks, &fields_);
-    double v = 0;
-    const bool isNumber = ParseGridNumber(fields_[0], true, &v);
-    if (!headerSeen_ && set_->droppedLines == 0 && !isNumber &&
-        HasLetter(line)) {
-      header_.assign(line);
-      headerSeen_ = true;
-    } else {
-      Drop(isNumber ? DropReason::kTooFewFields
-                    : DropReason::kCoordinateNotNumber,
-           number);
-    }
-    return false;
-  }
-
-  bool FindChosenLayout(std::string_view line, int64_t number);
-
-  void MissColumn(int64_t number, int column) {
-    missingColumn_ = true;
-    fault_ = {number, column};
-  }
-
-  // The numbers of the data line `line` in x, y and v (*missing: a value is
-  // "nan"). On failure drops the line and returns false.
-  bool ReadNumbers(std::string_view line, int64_t number, double* x, double* y,
-                   double v[3], bool* missing);
-
-  void Keep(int32_t xId, int32_t yId, const double v[3]) {
-    set_->xs[count_] = xId;
-    set_->ys[count_] = yId;
-    if (layout_.threeChannel) {
-      for (int c = 0; c < 3; ++c) set_->channels[c][count_] = ChannelByte(v[c]);
-    } else {
-      set_->values[count_] = v[0];
-    }
-    bounds_.Add(0, 0, v[0], count_ == 0);
-    ++count_;
-  }
-
-  SampleSet* set_;
-  int32_t capacity_;
-  const ColumnChoice* columns_;
-  CoordinateTable xTable_, yTable_;
-  TextLayout layout_;
-  bool haveLayout_ = false;
-  std::string header_;
-  bool headerSeen_ = false;
-  int64_t headerLine_ = 0;
-  bool headerNamesAny_ = false;  // the header names a chosen column
-  std::vector<std::string_view> fields_;
-  SampleBounds bounds_;
-  int32_t count_ = 0;
-  bool tooManyCoordinates_ = false;
-  bool missingColumn_ = false;
-  GridTextFault fault_;
-};
-
-// Before the first data line under chosen columns: the first line that holds
-// every chosen field as a number is the first data line; the last line
-// before it that begins with a name is the header (the ones before it are
-// dropped), until one names a chosen column. A name the header lacks, or a
-// number beyond the line's fields, stops the reading.
-bool LineGatherer::FindChosenLayout(std::string_view line, int64_t number) {
-  int column = 0;
-  const ChosenLayout chosen =
-      DetectChosenLayout(line, header_, *columns_, &layout_, &column);
-  if (chosen == ChosenLayout::kFound) {
-    haveLayout_ = true;
-    return true;
-  }
-  SplitFields(line, Separator::kBlanks, &fields_);
-  double v = 0;
-  const bool isNumber = ParseGridNumber(fields_[0], true, &v);
-  if (!isNumber && HasLetter(line) && !headerNamesAny_) {
-    if (headerSeen_) Drop(DropReason::kCoordinateNotNumber, headerLine_);
-    header_.assign(line);
-    headerSeen_ = true;
-    headerLine_ = number;
-    headerNamesAny_ = HeaderNamesAny(line, *columns_);
-  } else if (chosen == ChosenLayout::kNameNotFound) {
-    MissColumn(headerSeen_ ? headerLine_ : number, column);
-  } else if (chosen == ChosenLayout::kBeyondLine) {
-    MissColumn(number, column);
-  } else {
-    Drop(
-        isNumber ? DropReason::kTooFewFields : DropReason::kCoordinateNotNumber,
-        number);
-  }
-  return false;
-}
-
-bool LineGatherer::TakeLine(std::string_view line, int64_t number) {
-  if (line.empty() || line[0] == '#') return true;
-  if (count_ == capacity_) {
-    set_->moreRecords = true;
-    return false;
-  }
-  if (!haveLayout_ && !FindLayout(line, number)) return !missingColumn_;
-  double x = 0, y = 0;
-  double v[3] = {0, 0, 0};
-  bool missing = false;
-  if (!ReadNumbers(line, number, &x, &y, v, &missing)) return !missingColumn_;
-  const int32_t xId = xTable_.Id(x, number);
-  const int32_t yId = yTable_.Id(y, number);
-  if (xId < 0 || yId < 0) {
-    tooManyCoordinates_ = true;
-    return false;
-  }
-  // A node without a value still marks its place in the grid.
-  if (!missing) Keep(xId, yId, v);
-  return true;
-}
-
-bool LineGatherer::ReadNumbers(std::string_view line, int64_t number, double* x,
-                               double* y, double v[3], bool* missing) {
-  SplitFields(line, layout_.separator, &fields_);
-  const auto fieldCount = static_cast<size_t>(layout_.fieldCount);
-  if (columns_ != nullptr) {
-    // The chosen fields, whatever else the line holds.
-    const int beyond = ColumnBeyond(layout_, fields_.size());
-    if (beyond >= 0) {
-      MissColumn(number, beyond);
-      return false;
-    }
-  } else if (fields_.size() != fieldCount) {
-    Drop(fields_.size() < fieldCount ? DropReason::kTooFewFields
-                                     : DropReason::kTooManyFields,
-         number);
-    return false;
-  }
-  auto field = [&](int f) { return fields_[static_cast<size_t>(f)]; };
-  if (!ParseGridNumber(field(layout_.xField), layout_.decimalComma, x) ||
-      !ParseGridNumber(field(layout_.yField), layout_.decimalComma, y) ||
-      !isfinite(*x) || !isfinite(*y)) {
-    Drop(DropReason::kCoordinateNotNumber, number);
-    return false;
-  }
-  const int channels = layout_.threeChannel ? 3 : 1;
-  for (int c = 0; c < channels; ++c) {
-    if (!ParseGridNumber(field(layout_.valueFields[c]), layout_.decimalComma,
-                         &v[c])) {
-      Drop(DropReason::kValueNotNumber, number);
-      return false;
-    }
-    *missing |= isnan(v[c]);
-  }
-  return true;
-}
-
 // Finds the grid of the `count` records of `set`, whose xs and ys hold the
 // numbers of their coordinates in `xTable` and `yTable`, and makes those
 // columns and rows; sets width and height.
@@ -419,25 +217,24 @@ ReadStatus FitToGrid(SampleSet* set, int32_t count,
 
 ReadStatus ReadGridText(SampleSet* set, const ColumnChoice* columns,
                         GridTextFault* fault, int32_t capacity,
-                        size_t blockSize, ReadProgress* progress) {
+                        size_t blockSize, ReadProgress* progress,
+                        const SplitReading* split) {
   LineReader reader(*set->input, blockSize, set->blockBuffer);
   // Never more than the arrays hold, when they are sized to the file.
   LineGatherer gatherer(set, std::min(capacity, set->capacity), columns);
-  int64_t nextReport = 0;
-  std::string_view line;
-  bool tooLong = false;
-  while (reader.Next(&line, &tooLong)) {
-    if (progress != nullptr && reader.offset() >= nextReport) {
-      nextReport = reader.offset() + kProgressBytes;
-      progress->ReaderAt(gatherer.count(), reader.offset());
-    }
-    if (tooLong) {
-      gatherer.TooLong(reader.lineNumber());
-    } else if (!gatherer.TakeLine(TrimBlanks(line), reader.lineNumber())) {
-      break;
-    }
+  PendingLine pending;
+  PartsOutcome parts = PartsOutcome::kReadOn;
+  if (split != nullptr && !split->path.empty()) {
+    parts =
+        ReadInParts(*split, blockSize, progress, &reader, &gatherer, &pending);
   }
-  if (reader.failed()) return ReadStatus::kCannotRead;
+  if (parts == PartsOutcome::kReadOn) {
+    ReadLines(pending, {0, 0, kProgressBytes}, progress, &reader, &gatherer);
+  }
+  gatherer.StoreNotes();
+  if (reader.failed() || parts == PartsOutcome::kCannotRead) {
+    return ReadStatus::kCannotRead;
+  }
   if (gatherer.missingColumn()) {
     *fault = gatherer.fault();
     return ReadStatus::kNoSuchColumn;

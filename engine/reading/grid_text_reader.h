@@ -46,6 +46,8 @@
 
 namespace plotmere {
 
+struct SplitReading;  // grid_text_parts.h
+
 /// Reads the grid text of `set->input` into the set: the records, with xs
 /// and ys as columns and rows of the grid, width and height the number of
 /// grid lines (minX = minY = 0), the grid's placement (gridKnown and the
@@ -79,13 +81,21 @@ namespace plotmere {
 /// column of the choice.
 ///
 /// Reads at most `capacity` records (1 ... kSampleCapacity; tests use a small
-/// one to reach it with a few lines) and never more than set->capacity, `blockSize` bytes at a time (0:
-/// kReadBlockSize) through the set's block buffer (block_source.h), and
-/// tells `progress` (when not null) how far it has come about every 64 KiB.
+/// one to reach it with a few lines) and never more than set->capacity,
+/// `blockSize` bytes at a time (0: kReadBlockSize) through the set's block
+/// buffer (block_source.h), and tells `progress` (when not null) how far it has
+/// come about every 64 KiB.
+///
+/// With `split` (not null, a path) the file is read in parts on two cores,
+/// split at the first line start at or after each of split->nears, the
+/// later parts through openings of split->path of their own
+/// (grid_text_parts.h); the result is the same in every field. REQUIRES: then
+/// `set->input` reads the file split->path from its offset 0.
 ReadStatus ReadGridText(SampleSet* set, const ColumnChoice* columns,
                         GridTextFault* fault,
                         int32_t capacity = kSampleCapacity,
-                        size_t blockSize = 0, ReadProgress* progress = nullptr);
+                        size_t blockSize = 0, ReadProgress* progress = nullptr,
+                        const SplitReading* split = nullptr);
 
 }  // namespace plotmere
 

@@ -27,6 +27,15 @@ class LineReader {
   LineReader(ByteStream& input, size_t blockSize, char* sharedBuffer)
       : buffer_(blockSize, sharedBuffer), source_(input, buffer_) {}
 
+  /// A reader of data that starts at a line start inside a file (a later
+  /// part of a file read in parts): no byte-order mark is skipped there.
+  struct InsideFile {};
+  LineReader(ByteStream& input, size_t blockSize, char* sharedBuffer,
+             InsideFile)
+      : buffer_(blockSize, sharedBuffer),
+        source_(input, buffer_),
+        started_(true) {}
+
   /// The next line, without its line end. A line longer than
   /// kMaxLineLength is skipped and given as empty with *tooLong set.
   /// Returns false at the end of the data.
@@ -37,6 +46,7 @@ class LineReader {
       source_.SkipByteOrderMark();
     }
     SkipLineFeedAfterCr();
+    start_ = offset();
     for (;;) {
       char* const begin = source_.cursor();
       char* const stop = NextLineEnd();
@@ -66,6 +76,9 @@ class LineReader {
 
   /// The number of the line Next gave last, from 1.
   int64_t lineNumber() const { return number_; }
+  /// The offset in the data where the line Next gave last began (when it
+  /// gave one).
+  int64_t lineStart() const { return start_; }
   /// The offset in the data where the next line begins.
   int64_t offset() const { return source_.OffsetOf(source_.cursor()); }
   bool failed() const { return source_.failed(); }
@@ -121,6 +134,7 @@ class LineReader {
   bool afterCr_ = false;  // the last line ended at a CR: an LF may follow
   bool started_ = false;
   int64_t number_ = 0;
+  int64_t start_ = 0;
 };
 
 }  // namespace plotmere
