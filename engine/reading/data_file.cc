@@ -48,7 +48,6 @@ ReadStatus DataFile::Open(const std::string& path, std::string* systemError) {
   errno = 0;
   const ReadStatus status =
       Adopt(std::make_unique<FileStream>(file, !standardInput), standardInput);
-  if (!standardInput) path_ = path;
   if (status == ReadStatus::kCannotRead && errno != 0) {
     *systemError = strerror(errno);
   }
@@ -61,7 +60,6 @@ ReadStatus DataFile::Adopt(FILE* file) {
 
 ReadStatus DataFile::Adopt(std::unique_ptr<ByteStream> stream, bool readOnce) {
   Close();
-  path_.clear();
   // The mode choice reads the first line and goes back to the start; a
   // pipe or a terminal named as a file cannot go back, and would hand the
   // reader the second line as the first. Grid text reads its file once,
@@ -106,7 +104,7 @@ ReadStatus DataFile::Read(size_t blockSize, ReadProgress* progress,
   ReadStatus status = ReadStatus::kOk;
   if (kind_ == InputKind::kGridText) {
     // A large plain file is read in parts on two cores.
-    const SplitReading split = SplitForCores(path_, plainFile_);
+    const SplitReading split = SplitForCores(PlainFileBytes());
     status = ReadGridText(set_, columns_, &fault_, capacity, blockSize,
                           progress, &split);
   } else if (!ReadSamples(set_, blockSize, progress, SplitOffset())) {
@@ -117,13 +115,16 @@ ReadStatus DataFile::Read(size_t blockSize, ReadProgress* progress,
   return status;
 }
 
-int64_t DataFile::SplitOffset() const {
-  if (!plainFile_ || kind_ != InputKind::kStrict || UsableCores() < 2) {
-    return 0;
-  }
+int64_t DataFile::PlainFileBytes() const {
   const auto* file = dynamic_cast<const FileStream*>(input_.get());
-  if (file == nullptr) return 0;
-  const int64_t bytes = RegularFileSize(file->file()) - file->start();
+  if (!plainFile_ || file == nullptr) return -1;
+  const int64_t size = RegularFileSize(file->file());
+  return size < 0 ? -1 : size - file->start();
+}
+
+int64_t DataFile::SplitOffset() const {
+  if (kind_ != InputKind::kStrict || UsableCores() < 2) return 0;
+  const int64_t bytes = PlainFileBytes();
   if (bytes < kSplitBytes) return 0;
   // The second part counts the commas of the first before it reads its
   // own, so it takes a little less than half.

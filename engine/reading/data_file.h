@@ -125,6 +125,9 @@ class DataFile {
   static constexpr int64_t kSplitBytes = int64_t{4} << 20;
 
  private:
+  // The bytes of the data from where a plain file stood when it came to its
+  // end; -1 for anything but a plain file.
+  int64_t PlainFileBytes() const;
   // Where the strict reader splits the file, or 0: in one part.
   int64_t SplitOffset() const;
 
@@ -132,7 +135,6 @@ class DataFile {
   InputKind kind_;
   const ColumnChoice* columns_;
   std::unique_ptr<ByteStream> input_;
-  std::string path_;  // the file Open opened; empty after Adopt
   bool plainFile_ = false;
   bool compressed_ = false;
   GridTextFault fault_;

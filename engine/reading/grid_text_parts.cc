@@ -1,8 +1,6 @@
 // Grid text read in parts (grid_text_parts.h).
 #include "engine/reading/grid_text_parts.h"
 
-#include <limits.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -13,39 +11,24 @@
 #include <vector>
 
 #include "engine/reading/byte_stream.h"
-#include "engine/reading/data_file.h"  // DataBytes
 #include "platform/cores.h"
 #include "platform/memory.h"
+#include "platform/read_at.h"
 
 namespace plotmere {
 
-SplitReading SplitForCores(const std::string& path, bool plainFile) {
-  if (!plainFile || path.empty() || UsableCores() < 2) return {};
-  const int64_t bytes = DataBytes(path);
-  if (bytes < kSplitMinBytes) return {};
+SplitReading SplitForCores(int64_t bytes) {
+  if (bytes < kSplitMinBytes || UsableCores() < 2) return {};
   // Parts of at least 2 MiB, at most kMostParts of them.
   const int64_t parts =
       std::clamp<int64_t>(bytes / (kSplitMinBytes / 2), 2, kMostParts);
-  SplitReading split{path, {}, nullptr};
+  SplitReading split;
   for (int64_t k = 1; k < parts; ++k) split.nears.push_back(bytes * k / parts);
   return split;
 }
 
 namespace {
 
-// Goes to `offset` of `file`; fails beyond what fseek reaches.
-bool SeekTo(FILE* file, int64_t offset) {
-  return offset >= 0 && offset <= LONG_MAX &&
-         fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
-}
-
-using File = std::unique_ptr<FILE, int (*)(FILE*)>;
-
-File OpenAt(const std::string& path, int64_t offset) {
-  File file(fopen(path.c_str(), "rb"), fclose);
-  if (file != nullptr && !SeekTo(file.get(), offset)) file.reset();
-  return file;
-}
 
 // The block size a part's reader reads with: the one-thread reader's
 // (`blockSize`, 0: kReadBlockSize), or less where the `rest` of the file from
@@ -57,16 +40,19 @@ size_t PartBlockSize(size_t blockSize, int64_t rest) {
   return static_cast<size_t>(std::max<int64_t>(rest, 1));
 }
 
-// A plain file read from `start` on, its first read cut where the
-// one-thread reader's block (of `block` bytes from the start of the file)
-// ends: its blocks then end where that reader's do, so that a line too
-// long for a block is read alike (line_reader.h).
+// The data file read by position from `start` on (through a window of its
+// own: the file's stream stays the first part's), its first read cut where
+// the one-thread reader's block (of `block` bytes from the start of the
+// file) ends: its blocks then end where that reader's do, so that a line
+// too long for a block is read alike (line_reader.h).
 class AlignedStream final : public ByteStream {
  public:
   AlignedStream(FILE* file, int64_t start, size_t block)
-      : inner_(file, false),
+      : inner_(file, 0),
         first_(block -
-               static_cast<size_t>(start % static_cast<int64_t>(block))) {}
+               static_cast<size_t>(start % static_cast<int64_t>(block))) {
+    inner_.Seek(start);
+  }
   size_t Read(char* to, size_t n) override {
     if (first_ > 0) n = std::min(n, std::exchange(first_, 0));
     const size_t got = inner_.Read(to, n);
@@ -77,7 +63,7 @@ class AlignedStream final : public ByteStream {
   bool rewindable() const override { return false; }
 
  private:
-  FileStream inner_;
+  RangeStream inner_;
   size_t first_;
 };
 
@@ -85,10 +71,18 @@ class AlignedStream final : public ByteStream {
 
 int64_t FindLineStart(FILE* file, int64_t near) {
   // From the byte before `near` on: a line end there makes `near` a start.
-  if (near < 1 || !SeekTo(file, near - 1)) return -1;
+  if (near < 1) return -1;
   const size_t size = kMaxLineLength + 1;
   std::unique_ptr<char[]> bytes(new char[size]);
-  const size_t n = fread(bytes.get(), 1, size, file);
+  RangeStream stream(file, 0);
+  stream.Seek(near - 1);
+  size_t n = 0;
+  while (n < size) {
+    const size_t got = stream.Read(bytes.get() + n, size - n);
+    if (got == 0) break;
+    n += got;
+  }
+  if (stream.fault() != StreamFault::kNone) return -1;
   for (size_t i = 0; i < n; ++i) {
     if (bytes[i] == '\n')
       return i + 1 < n ? near + static_cast<int64_t>(i) : -1;
@@ -125,19 +119,17 @@ void ReadLines(const PendingLine& pending, const LineNumbering& numbering,
 namespace {
 
 // The line starts where the parts after the first begin, ascending.
-std::vector<int64_t> PartStarts(const SplitReading& split) {
+std::vector<int64_t> PartStarts(const SplitReading& split, FILE* file) {
   std::vector<int64_t> starts;
-  File file(fopen(split.path.c_str(), "rb"), fclose);
-  if (file == nullptr) return starts;
   for (int64_t near : split.nears) {
-    const int64_t at = FindLineStart(file.get(), near);
+    const int64_t at = FindLineStart(file, near);
     if (at > (starts.empty() ? 0 : starts.back())) starts.push_back(at);
   }
   return starts;
 }
 
 // A part after the first: the lines that start in [start, end) of the
-// file, read through an opening of its own into a gatherer of its own.
+// file, read by position into a gatherer of its own.
 class LaterPart {
  public:
   /// The part reads by the layout, columns and capacity of `first`, which
@@ -149,18 +141,13 @@ class LaterPart {
   /// of `blockSize` bytes do (through `sharedBuffer` when they are of
   /// kReadBlockSize), the file being `fileBytes` long; stops soon once
   /// `cancel` is set.
-  void Read(const std::string& path, size_t blockSize, int64_t fileBytes,
+  void Read(FILE* file, size_t blockSize, int64_t fileBytes,
             char* sharedBuffer, const std::atomic<bool>& cancel) {
     try {
       // A gatherer only for a part that is read: its tables cost memory.
       gatherer_ = std::make_unique<LineGatherer>(LineGatherer::FollowingPart{},
                                                  *first_);
-      File file = OpenAt(path, start_);
-      if (file == nullptr) {
-        failed_ = true;
-        return;
-      }
-      AlignedStream stream(file.get(), start_,
+      AlignedStream stream(file, start_,
                            blockSize == 0 ? kReadBlockSize : blockSize);
       LineReader reader(stream, PartBlockSize(blockSize, fileBytes - start_),
                         sharedBuffer, LineReader::InsideFile{});
@@ -275,9 +262,9 @@ bool CanJoin(const LineGatherer& first, LaterPart& part) {
 // meet, this thread joins the helper's parts in order (JoinFrom).
 class LaterParts {
  public:
-  LaterParts(const SplitReading& split, size_t blockSize, int64_t fileBytes,
+  LaterParts(FILE* file, size_t blockSize, int64_t fileBytes,
              const std::vector<int64_t>& starts, const LineGatherer& first)
-      : path_(split.path),
+      : file_(file),
         blockSize_(blockSize),
         fileBytes_(fileBytes),
         // Allocated here, not on the helper thread, whose allocator might
@@ -340,7 +327,7 @@ class LaterParts {
       }
       i = --helperFrom_;
     }
-    parts_[i]->Read(path_, blockSize_, fileBytes_, buffer_.get(), cancel_);
+    parts_[i]->Read(file_, blockSize_, fileBytes_, buffer_.get(), cancel_);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       parts_[i]->done = true;
@@ -349,7 +336,7 @@ class LaterParts {
     return true;
   }
 
-  std::string path_;
+  FILE* file_;  // the data file, read by position
   size_t blockSize_;
   int64_t fileBytes_;
   std::unique_ptr<char[]> buffer_;  // the helper's block buffer
@@ -415,13 +402,10 @@ int64_t LaterParts::JoinFrom(size_t i, LineGatherer* first, int64_t* lines,
 // Reads the rest of the file (`fileBytes` long) from `start`, line `lines`
 // + 1, on this thread, through blocks that end where the one-thread
 // reader's do.
-PartsOutcome ReadRest(const std::string& path, size_t blockSize,
-                      int64_t fileBytes, int64_t start, int64_t lines,
-                      ReadProgress* progress, LineGatherer* gatherer) {
-  File file = OpenAt(path, start);
-  if (file == nullptr) return PartsOutcome::kCannotRead;
-  AlignedStream stream(file.get(), start,
-                       blockSize == 0 ? kReadBlockSize : blockSize);
+PartsOutcome ReadRest(FILE* file, size_t blockSize, int64_t fileBytes,
+                      int64_t start, int64_t lines, ReadProgress* progress,
+                      LineGatherer* gatherer) {
+  AlignedStream stream(file, start, blockSize == 0 ? kReadBlockSize : blockSize);
   LineReader reader(stream, PartBlockSize(blockSize, fileBytes - start),
                     nullptr, LineReader::InsideFile{});
   ReadLines(PendingLine(), {lines, start, kPartProgressBytes}, progress,
@@ -429,16 +413,10 @@ PartsOutcome ReadRest(const std::string& path, size_t blockSize,
   return reader.failed() ? PartsOutcome::kCannotRead : PartsOutcome::kOver;
 }
 
-// The size of the file `path`, or -1.
-int64_t FileBytes(const std::string& path) {
-  File file(fopen(path.c_str(), "rb"), fclose);
-  if (file == nullptr || fseek(file.get(), 0, SEEK_END) != 0) return -1;
-  return int64_t{ftell(file.get())};
-}
-
 // Reads the first part on, part by part while the helper has not taken the
 // next, and joins the helper's parts. Returns how the reading ended.
-PartsOutcome ReadOnAndJoin(const SplitReading& split, size_t blockSize,
+PartsOutcome ReadOnAndJoin(const SplitReading& split, FILE* file,
+                           size_t blockSize,
                            int64_t fileBytes,
                            const std::vector<int64_t>& starts,
                            ReadProgress* progress, LaterParts* later,
@@ -457,7 +435,7 @@ PartsOutcome ReadOnAndJoin(const SplitReading& split, size_t blockSize,
     if (rest < 0) break;
     if (rest == at) return PartsOutcome::kReadOn;  // from *pending
     later->Stop();
-    return ReadRest(split.path, blockSize, fileBytes, rest, lines, progress,
+    return ReadRest(file, blockSize, fileBytes, rest, lines, progress,
                     gatherer);
   }
   if (split.joined != nullptr) *split.joined = later->joined();
@@ -466,12 +444,21 @@ PartsOutcome ReadOnAndJoin(const SplitReading& split, size_t blockSize,
 
 }  // namespace
 
-PartsOutcome ReadInParts(const SplitReading& split, size_t blockSize,
-                         ReadProgress* progress, LineReader* reader,
-                         LineGatherer* gatherer, PendingLine* pending) {
+PartsOutcome ReadInParts(const SplitReading& split, ByteStream* input,
+                         size_t blockSize, ReadProgress* progress,
+                         LineReader* reader, LineGatherer* gatherer,
+                         PendingLine* pending) {
   if (split.joined != nullptr) *split.joined = false;
-  const std::vector<int64_t> starts = PartStarts(split);
-  const int64_t fileBytes = FileBytes(split.path);
+  // Parts are read by position from the data file's own stream: a plain
+  // file from its first byte on.
+  const auto* stream = dynamic_cast<const FileStream*>(input);
+  if (split.nears.empty() || stream == nullptr || !stream->rewindable() ||
+      stream->start() != 0) {
+    return PartsOutcome::kReadOn;
+  }
+  FILE* const file = stream->file();
+  const std::vector<int64_t> starts = PartStarts(split, file);
+  const int64_t fileBytes = RegularFileSize(file);
   if (starts.empty() || fileBytes < 0) return PartsOutcome::kReadOn;
   // The later parts read by the layout the first part finds.
   const FirstPart head = ReadFirstPart(starts[0], true, kPartProgressBytes,
@@ -482,15 +469,15 @@ PartsOutcome ReadInParts(const SplitReading& split, size_t blockSize,
   }
   std::unique_ptr<LaterParts> later;
   try {
-    later = std::make_unique<LaterParts>(split, blockSize, fileBytes, starts,
+    later = std::make_unique<LaterParts>(file, blockSize, fileBytes, starts,
                                          *gatherer);
     later->Start();
   } catch (...) {
     return PartsOutcome::kReadOn;  // no thread or no memory
   }
   const PartsOutcome outcome =
-      ReadOnAndJoin(split, blockSize, fileBytes, starts, progress, later.get(),
-                    reader, gatherer, pending);
+      ReadOnAndJoin(split, file, blockSize, fileBytes, starts, progress,
+                    later.get(), reader, gatherer, pending);
   later.reset();
   // What the helper thread allocated goes back before the picture is made.
   ReturnFreedMemory();

@@ -41,11 +41,9 @@ constexpr int64_t kPartProgressBytes = int64_t{64} * 1024;
 
 /// Where a file read in parts is split.
 struct SplitReading {
-  /// The file, which each later part opens again; empty: one part.
-  std::string path;
   /// The later parts start at the first line start at or after each of
   /// these offsets (at least 1, ascending; a start that is no later than
-  /// the one before is left out).
+  /// the one before is left out). None: the file is read in one part.
   std::vector<int64_t> nears;
   /// When not null, told whether the parts were read apart and joined
   /// (false: the file, or the rest of it from some part on, was read on
@@ -56,11 +54,10 @@ struct SplitReading {
   bool firstPartFixed = false;
 };
 
-/// The split for reading `path`: in parts of a few MiB, at most kMostParts,
-/// when it is a plain file (`plainFile`: neither standard input nor gzip)
-/// of at least kSplitMinBytes and this process may use two cores or more;
-/// else none.
-SplitReading SplitForCores(const std::string& path, bool plainFile);
+/// The split for reading a plain file of `bytes` bytes: in parts of a few
+/// MiB, at most kMostParts, when it has at least kSplitMinBytes and this
+/// process may use two cores or more; else none.
+SplitReading SplitForCores(int64_t bytes);
 
 /// The first line start at or after `near` (>= 1) of the bytes of `file`
 /// from its offset 0: the offset after an LF, or after a CR not followed by
@@ -101,12 +98,17 @@ enum class PartsOutcome {
 /// Reads the lines of `reader` (at the start of the data) into `gatherer`
 /// part after part, while a helper thread reads the later parts from the
 /// last backwards into gatherers of their own, and joins the helper's parts
-/// in order where the two meet. Tells `progress` (when not null) now and
+/// in order where the two meet. Every part is read from `input`, the data
+/// file's own stream, by position (RangeStream): never from another opening
+/// of the file, which a file put in its place meanwhile could answer. Where
+/// `input` is no plain file read from its first byte, there are no parts:
+/// kReadOn with nothing read. Tells `progress` (when not null) now and
 /// then the records in the set's arrays and about how far the reading has
 /// come.
-PartsOutcome ReadInParts(const SplitReading& split, size_t blockSize,
-                         ReadProgress* progress, LineReader* reader,
-                         LineGatherer* gatherer, PendingLine* pending);
+PartsOutcome ReadInParts(const SplitReading& split, ByteStream* input,
+                         size_t blockSize, ReadProgress* progress,
+                         LineReader* reader, LineGatherer* gatherer,
+                         PendingLine* pending);
 
 }  // namespace plotmere
 

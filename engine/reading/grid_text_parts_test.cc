@@ -172,7 +172,7 @@ std::string CompareEverySplit(const std::string& text, const Reading& how,
     // The first part never grows on every other offset, so that the helper
     // reads every later part however fast this thread is.
     SplitReading split{
-        path, {static_cast<int64_t>(near)}, &wasJoined, near % 4 < 2};
+        {static_cast<int64_t>(near)}, &wasJoined, near % 4 < 2};
     if (near % 2 == 0) {
       split.nears.push_back(static_cast<int64_t>(near + text.size()) / 2);
     }
@@ -358,12 +358,12 @@ TEST(GridTextParts, ALineLongerThanARecordCanBe) {
   const size_t nears[] = {1000, 20000, longAt - 10, longAt + 40000,
                           text.size() - 100};
   for (size_t near : nears) {
-    const SplitReading split{path, {static_cast<int64_t>(near)}, nullptr, true};
+    const SplitReading split{{static_cast<int64_t>(near)}, nullptr, true};
     EXPECT_EQ(Difference(Read(path, how, &split), one), "")
         << "split near " << near;
     // In three parts, the second and third read by the helper.
     const SplitReading three{
-        path, {5, static_cast<int64_t>(near)}, nullptr, true};
+        {5, static_cast<int64_t>(near)}, nullptr, true};
     EXPECT_EQ(Difference(Read(path, how, &three), one), "")
         << "split near 5 and " << near;
   }

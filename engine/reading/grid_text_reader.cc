@@ -224,9 +224,9 @@ ReadStatus ReadGridText(SampleSet* set, const ColumnChoice* columns,
   LineGatherer gatherer(set, std::min(capacity, set->capacity), columns);
   PendingLine pending;
   PartsOutcome parts = PartsOutcome::kReadOn;
-  if (split != nullptr && !split->path.empty()) {
-    parts =
-        ReadInParts(*split, blockSize, progress, &reader, &gatherer, &pending);
+  if (split != nullptr && !split->nears.empty()) {
+    parts = ReadInParts(*split, set->input, blockSize, progress, &reader,
+                        &gatherer, &pending);
   }
   if (parts == PartsOutcome::kReadOn) {
     ReadLines(pending, {0, 0, kProgressBytes}, progress, &reader, &gatherer);
