@@ -22,10 +22,13 @@
 #include "engine/reading/column_choice.h"
 #include "engine/reading/data_file.h"
 #include "engine/reading/grid_text_reader.h"
+#include "engine/reading/reader_differential.h"
 #include "test_util.h"
 
 namespace plotmere {
 namespace {
+
+using differential::Printable;
 
 // How one file is read.
 struct Reading {
@@ -133,27 +136,6 @@ std::string Difference(const Outcome& a, const Outcome& b) {
     }
   }
   return "";
-}
-
-std::string Printable(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (static_cast<unsigned char>(c) < 0x20 ||
-               static_cast<unsigned char>(c) >= 0x7F) {
-      char hex[8];
-      snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 // Reads `text` once on one thread and split at every offset from 1 on: in
