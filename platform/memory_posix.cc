@@ -32,12 +32,12 @@ void ReleasePages(void* address, size_t size) {
   static const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   // From the first whole page to the end of the last whole one: the bytes
   // around them may belong to others.
-  const uintptr_t from = reinterpret_cast<uintptr_t>(address);
-  const uintptr_t start = (from + kPage - 1) & ~(kPage - 1);
-  const uintptr_t end = (from + size) & ~(kPage - 1);
-  if (end > start) {
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
-  }
+  char* const bytes = static_cast<char*>(address);
+  const size_t misalignment = reinterpret_cast<uintptr_t>(bytes) & (kPage - 1);
+  const size_t skip = misalignment == 0 ? 0 : kPage - misalignment;
+  if (size <= skip) return;
+  const size_t length = (size - skip) & ~(kPage - 1);
+  if (length > 0) madvise(bytes + skip, length, MADV_DONTNEED);
 }
 
 void ReturnFreedMemory() {

@@ -130,7 +130,7 @@ std::string Difference(const Outcome& a, const Outcome& b) {
     }
     for (int c = 0; c < 3; ++c) {
       if (i < a.values[c].size() &&
-          memcmp(&a.values[c][i], &b.values[c][i], sizeof(double)) != 0) {
+          !testing::SameBits(a.values[c][i], b.values[c][i])) {
         return "record " + std::to_string(i) + " value " + std::to_string(c);
       }
     }
