@@ -266,11 +266,6 @@ bool RenderAndSave(SampleSet* set, const std::string& dataPath,
   }
   const std::unique_ptr<RasterImage> image =
       DrawPicture(set, options, rule, preparer);
-  // Arrays of the file's own size are done with: they are freed on the
-  // helper thread while the picture is written.
-  if (options.arraySizing == ArraySizing::kPerFile && preparer != nullptr) {
-    preparer->ReleaseArrays(set);
-  }
   PictureOutcome outcome = PictureOutcome::kWritten;
   bool enoughMemory = false;
   if (image) {

@@ -209,10 +209,8 @@ bool ConvertFiles(const std::vector<std::string>& paths,
 /// beside it when the options ask. Returns false only when the batch must
 /// stop (picture too large, no memory), after showing the failure;
 /// `dataPath` names the file in it. A kBatch range counts as the file's own
-/// (kData) here: ConvertFiles finds the batch's range. `preparer`, when not
-/// null, makes the planes' pages present while they are filled; with
-/// ArraySizing::kPerFile it also frees the set's arrays once the picture is
-/// drawn (PagePreparer::ReleaseArrays), and the set keeps no records.
+/// (kData) here: ConvertFiles finds the batch's range. `preparer`, when not null,
+/// makes the planes' pages present while they are filled.
 bool RenderAndSave(SampleSet* set, const std::string& dataPath,
                    const std::string& pictureName, const ConvertOptions& options,
                    FileSystem& fileSystem, Prompter& prompter,

@@ -1,7 +1,5 @@
 #include "engine/batch/page_preparer.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <new>
 
@@ -41,10 +39,6 @@ PagePreparer::~PagePreparer() {
   }
   wake_.notify_one();
   thread_.join();
-  // Arrays handed over just before the end.
-  if (hasReleased_) {
-    for (void* array : released_) free(array);
-  }
 }
 
 void PagePreparer::StartFile(const SampleSet& set, int64_t fileSize) {
@@ -130,42 +124,6 @@ void PagePreparer::EndPicture() {
   for (uint8_t*& plane : planes_) plane = nullptr;
 }
 
-bool PagePreparer::ReleaseArrays(SampleSet* set) {
-  if (!active()) return false;
-  void* const arrays[kReleasedArrays] = {set->xs,          set->ys,
-                                         set->values,      set->channels[0],
-                                         set->channels[1], set->channels[2]};
-  void* earlier[kReleasedArrays] = {};  // handed over before, not yet freed
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (hasReleased_) std::copy(released_, released_ + kReleasedArrays, earlier);
-    std::copy(arrays, arrays + kReleasedArrays, released_);
-    hasReleased_ = true;
-    // Arrays allocated later at the same addresses are fresh pages.
-    for (int a = 0; a < 5; ++a) {
-      arrays_[a] = nullptr;
-      prepared_[a] = 0;
-    }
-    isIdle_ = false;
-  }
-  set->xs = set->ys = nullptr;
-  set->values = nullptr;
-  for (uint8_t*& channel : set->channels) channel = nullptr;
-  set->capacity = 0;
-  wake_.notify_one();
-  for (void* array : earlier) free(array);
-  return true;
-}
-
-void PagePreparer::FreeReleased(std::unique_lock<std::mutex>& lock) {
-  void* arrays[kReleasedArrays];
-  std::copy(released_, released_ + kReleasedArrays, arrays);
-  hasReleased_ = false;
-  lock.unlock();
-  for (void* array : arrays) free(array);
-  lock.lock();
-}
-
 int64_t PagePreparer::WaitUntilIdle() {
   std::unique_lock<std::mutex> lock(mutex_);
   idle_.wait(lock, [this] { return isIdle_ || !active(); });
@@ -236,10 +194,6 @@ void PagePreparer::Run() {
   KeepExitSignalsAwayFromThisThread();
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stop_) {
-    if (hasReleased_) {
-      FreeReleased(lock);
-      continue;
-    }
     Range ranges[3];
     int count = 0;
     if (!NextChunk(ranges, &count)) {

@@ -69,13 +69,6 @@ class PagePreparer : public ReadObserver {
   /// The fill is done; returns once the helper has let go of the planes.
   void EndPicture();
 
-  /// Takes the sample arrays of `set` (xs, ys, values, channels; not the
-  /// block buffer) away from it and frees them on the helper thread, while
-  /// this one goes on (the picture is written meanwhile): the pointers
-  /// become null and the capacity 0, and the next file allocates anew.
-  /// Returns false, leaving the set as it is, where there is no helper.
-  bool ReleaseArrays(SampleSet* set);
-
   /// For tests and measurements: returns once the helper has nothing left
   /// to do, and tells how many bytes of arrays and planes it made present
   /// so far.
@@ -94,9 +87,6 @@ class PagePreparer : public ReadObserver {
   // the planes from their end.
   bool NextArrayChunk(Range* range);
   bool NextPlaneChunk(Range ranges[3]);
-  // Frees the arrays handed over by ReleaseArrays (under mutex_: takes them
-  // and lets the lock go while it frees).
-  void FreeReleased(std::unique_lock<std::mutex>& lock);
   void Run();
 
   mutable std::mutex mutex_;
@@ -105,10 +95,6 @@ class PagePreparer : public ReadObserver {
   std::condition_variable idle_;        // WaitUntilIdle waits for the helper
   bool stop_ = false;
   bool isIdle_ = false;
-  // The arrays handed over by ReleaseArrays and not yet freed.
-  static constexpr int kReleasedArrays = 6;
-  void* released_[kReleasedArrays] = {};
-  bool hasReleased_ = false;
 
   // The arrays of the file being read (xs, ys, values; or xs, ys and the
   // three channels), and how many entries of each are ready:

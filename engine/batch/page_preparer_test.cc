@@ -99,37 +99,5 @@ TEST(PagePreparerDeathTest, NoHelperWhenItsThreadCannotStart) {
               ::testing::ExitedWithCode(0), "");
 }
 
-// Arrays handed to the helper leave the set at once and are freed on the
-// helper thread (under AddressSanitizer a double or missing free fails);
-// without a helper the set keeps them.
-TEST(PagePreparer, ReleasedArraysLeaveTheSet) {
-  PagePreparer preparer;
-  SampleArrays arrays;
-  ASSERT_TRUE(arrays.Allocate(1000));
-  SampleSet& set = arrays.set();
-  char* const buffer = set.blockBuffer;
-  if (!preparer.active()) {
-    EXPECT_FALSE(preparer.ReleaseArrays(&set));
-    EXPECT_NE(set.xs, nullptr);
-    return;
-  }
-  set.xs[999] = 7;
-  ASSERT_TRUE(preparer.ReleaseArrays(&set));
-  EXPECT_EQ(set.xs, nullptr);
-  EXPECT_EQ(set.ys, nullptr);
-  EXPECT_EQ(set.values, nullptr);
-  for (uint8_t* channel : set.channels) EXPECT_EQ(channel, nullptr);
-  EXPECT_EQ(set.capacity, 0);
-  EXPECT_EQ(set.blockBuffer, buffer) << "the block buffer stays";
-  // Twice in a row, before the helper got to the first: both are freed.
-  ASSERT_TRUE(arrays.Allocate(1000));
-  ASSERT_TRUE(preparer.ReleaseArrays(&set));
-  ASSERT_TRUE(arrays.Allocate(1000));
-  ASSERT_TRUE(preparer.ReleaseArrays(&set));
-  preparer.WaitUntilIdle();
-  ASSERT_TRUE(arrays.Allocate(10));  // the set is usable again
-  EXPECT_EQ(set.capacity, 10);
-}
-
 }  // namespace
 }  // namespace plotmere
