@@ -132,7 +132,11 @@ TEST(TwoPartReading, EverySplitReadsAsOnePart) {
     if (random.OneIn(2)) text = Mangle(random, text);
     for (int l = 0; l < 3; ++l) {
       if (!random.OneIn(3)) continue;
-      text += "\n" + BadLine(random, writer) + "\n";
+      // Appended piece by piece: "\n" + a temporary + "\n" draws a false
+      // -Wrestrict from GCC 12 at -O3 (MinGW-w64's builds).
+      text += '\n';
+      text += BadLine(random, writer);
+      text += '\n';
       text += writer.File(false, 4, &unused);
     }
     if (random.OneIn(8)) text.insert(random.Below(text.size() + 1), 1, '\x1A');
