@@ -23,6 +23,7 @@
 #include "engine/reading/data_file.h"
 #include "engine/reading/grid_text_reader.h"
 #include "engine/reading/reader_differential.h"
+#include "platform/read_at.h"
 #include "test_util.h"
 
 namespace plotmere {
@@ -296,6 +297,20 @@ class GridFileWriter {
 
 constexpr double GridFileWriter::kSteps[];
 
+// Whether this system reads a file by position (platform/read_at.h), which
+// the parts need; where it does not (Windows), a file is read in one part.
+bool CanReadByPosition() {
+  static testing::TempDir scratch;
+  const std::string path = scratch.Path("position.txt");
+  testing::WriteFile(path, "x");
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  char byte = 0;
+  const bool can = ReadAt(file, 0, &byte, 1) == 1;
+  fclose(file);
+  return can;
+}
+
 TEST(GridTextParts, EverySplitReadsAsOneThreadDoes) {
   int joined = 0, splits = 0, failures = 0;
   for (uint64_t seed = 1; seed <= 80 && failures < 3; ++seed) {
@@ -310,8 +325,13 @@ TEST(GridTextParts, EverySplitReadsAsOneThreadDoes) {
     }
   }
   // Most are joined; the rest (the layout found late, the capacity reached,
-  // Ctrl-Z before the split) are read on by one thread.
-  EXPECT_GT(joined, splits / 2) << joined << " of " << splits;
+  // Ctrl-Z before the split) are read on by one thread. Without reading by
+  // position, none is split at all.
+  if (CanReadByPosition()) {
+    EXPECT_GT(joined, splits / 2) << joined << " of " << splits;
+  } else {
+    EXPECT_EQ(joined, 0) << "of " << splits;
+  }
 }
 
 // A line longer than a record can be is read as the one thread reads it,
@@ -354,6 +374,9 @@ TEST(GridTextParts, ALineLongerThanARecordCanBe) {
 // The line start at or after an offset, under every kind of line end: never
 // between the CR and the LF of a CR LF, never the end of the file.
 TEST(GridTextParts, FindLineStart) {
+  if (!CanReadByPosition()) {
+    GTEST_SKIP() << "no reading by position here: files are read in one part";
+  }
   static const struct Case {
     const char* text;
     int64_t near;
