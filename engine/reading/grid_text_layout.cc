@@ -3,6 +3,8 @@
 #include "engine/reading/grid_text_layout.h"
 
 #include <math.h>
+#include <stddef.h>
+#include <stdint.h>
 
 #include <algorithm>
 #include <limits>
@@ -77,6 +79,37 @@ class TextCursor {
   const char* end_;
 };
 
+// The common shape of a number, read in one pass: digits, optionally a
+// point (or, with `decimalComma`, a comma) and more digits, at least one
+// digit and at most 19 in all, no exponent, their integer at most 2^53.
+// ReadDecimal reads such a text to the same integer and power of ten, and
+// so to the same double: one division of two exact doubles. Returns false,
+// having set nothing, for a text of any other shape.
+bool ReadPlainDecimal(std::string_view text, bool decimalComma, double* value) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  uint64_t mantissa = 0;  // may wrap past 19 digits, which are refused
+  uint32_t d;
+  for (; p < end && (d = DigitValue(*p)) < 10; ++p) {
+    mantissa = mantissa * 10 + d;
+  }
+  const ptrdiff_t whole = p - text.data();
+  ptrdiff_t fraction = 0;
+  if (p < end && (*p == '.' || (decimalComma && *p == ','))) {
+    const char* const first = ++p;
+    for (; p < end && (d = DigitValue(*p)) < 10; ++p) {
+      mantissa = mantissa * 10 + d;
+    }
+    fraction = p - first;
+  }
+  if (p != end || whole + fraction == 0 || whole + fraction > 19 ||
+      mantissa > (uint64_t{1} << 53)) {
+    return false;
+  }
+  *value = static_cast<double>(mantissa) / kExactPowersOfTen[fraction];
+  return true;
+}
+
 }  // namespace
 
 bool ParseGridNumber(std::string_view text, bool decimalComma, double* value) {
@@ -84,6 +117,11 @@ bool ParseGridNumber(std::string_view text, bool decimalComma, double* value) {
   const bool negative = text[0] == '-';
   std::string_view rest = text;
   if (text[0] == '-' || text[0] == '+') rest.remove_prefix(1);
+  double plain;
+  if (ReadPlainDecimal(rest, decimalComma, &plain)) {
+    *value = negative ? -plain : plain;
+    return true;
+  }
   if (SameName(rest, "nan")) {
     *value = std::numeric_limits<double>::quiet_NaN();
     return true;

@@ -4,10 +4,13 @@
 
 #include <math.h>
 #include <stdint.h>
+#include <stdlib.h>
 
 #include <bit>
+#include <ios>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plotmere {
@@ -80,6 +83,63 @@ TEST(ParseGridNumber, Numbers) {
     double value = 0;
     EXPECT_TRUE(ParseGridNumber(nan, false, &value)) << nan;
     EXPECT_TRUE(isnan(value)) << nan;
+  }
+}
+
+// Plain decimals (digits, a point, digits) are read by a quicker way than
+// the rest: every count of digits up to past 19, the point at every place,
+// mantissas either side of 2^53 and wrapping to 0 in 64 bits, leading
+// zeros, both signs and the decimal comma, each compared bit for bit with
+// the C library's reading.
+TEST(ParseGridNumber, PlainDecimalsAsTheCLibraryReadsThem) {
+  uint64_t state = 20261213;
+  auto next = [&state] {  // splitmix64
+    uint64_t z = (state += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+  };
+  std::vector<std::string> runs = {
+      "9007199254740992",     "9007199254740993",    "9007199254740991",
+      "18014398509481985",    "0000000000000000001", "1000000000000000000",
+      "18446744073709551616", "36893488147419103232"};
+  for (int length = 1; length <= 22; ++length) {
+    for (int k = 0; k < 40; ++k) {
+      std::string run;
+      const bool zeros = k % 4 == 0;  // leading zeros now and then
+      for (int d = 0; d < length; ++d) {
+        const bool zero = zeros && d < length / 2;
+        run += static_cast<char>('0' + (zero ? 0 : next() % 10));
+      }
+      runs.push_back(run);
+    }
+  }
+  int failures = 0;
+  for (const std::string& run : runs) {
+    // point == run.size() + 1: no point at all.
+    for (size_t point = 0; point <= run.size() + 1 && failures < 5; ++point) {
+      std::string text = run;
+      if (point <= run.size()) text.insert(point, ".");
+      for (const char* sign : {"", "-", "+"}) {
+        const std::string dotted = sign + text;
+        const double expected = strtod(dotted.c_str(), nullptr);
+        std::string comma = dotted;
+        for (char& c : comma) c = c == '.' ? ',' : c;
+        const std::pair<std::string, bool> kWritings[] = {
+            {dotted, false}, {dotted, true}, {comma, true}};
+        for (const auto& [written, decimalComma] : kWritings) {
+          double value = 0;
+          const bool ok = ParseGridNumber(written, decimalComma, &value);
+          if (!ok || !SameBits(value, expected)) {
+            ++failures;
+            ADD_FAILURE() << written << (decimalComma ? " (decimal comma)" : "")
+                          << ": " << (ok ? "read as " : "refused, not ")
+                          << std::hexfloat << value << ", expected "
+                          << expected;
+          }
+        }
+      }
+    }
   }
 }
 
