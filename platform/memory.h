@@ -29,6 +29,13 @@ void ReleasePages(void* address, size_t size);
 /// thread's, once it is done), where it can; else does nothing.
 void ReturnFreedMemory();
 
+/// Has every thread allocate from the one heap, where the allocator would
+/// give each thread a heap of its own: the end of a helper thread's heap
+/// stays in memory when freed, and ReturnFreedMemory cannot give it back.
+/// Call before any thread but the first allocates. Where the allocator has
+/// no such choice (Windows, WebAssembly), does nothing.
+void ShareOneHeap();
+
 }  // namespace plotmere
 
 #endif  // PLOTMERE_PLATFORM_MEMORY_H_

@@ -58,4 +58,10 @@ bool CanPopulateForWriting() {
   return kCan;
 }
 
+void ShareOneHeap() {
+#ifdef __GLIBC__
+  mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 }  // namespace plotmere

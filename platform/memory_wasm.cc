@@ -13,4 +13,6 @@ void ReleasePages(void*, size_t) {}
 
 void ReturnFreedMemory() {}
 
+void ShareOneHeap() {}
+
 }  // namespace plotmere

@@ -147,6 +147,22 @@ TEST_F(BatchRunTest, EachFileStandsAlone) {
       << "-5 shifted by its own minimum";
 }
 
+// Before a large picture (8 MiB of planes or more) the read buffer's pages
+// go back to the system: the files after it read as they do alone.
+TEST_F(BatchRunTest, FilesAfterALargePictureReadAsAlone) {
+  const std::string large = Data("large.csv", "0,0,1\n1699,1699,2\n");
+  const std::string small = Data("small.csv", "0,0,3\n1,0,-1\n0,1,7\n");
+  const std::string three = Data("three.csv", "0,0,1,2,3\n1,1,200,100,0\n");
+  ASSERT_TRUE(Convert({small, three}));
+  const std::string alone[2] = {Contents(small + ".bmp"),
+                                Contents(three + ".bmp")};
+  prompter_.answers = {true, true, true, true};
+  ASSERT_TRUE(Convert({large, small, large, three}));
+  EXPECT_EQ(Contents(large + ".bmp").size(), 26u + 1700u * BmpRowStride(1700));
+  EXPECT_EQ(testing::Hex(Contents(small + ".bmp")), testing::Hex(alone[0]));
+  EXPECT_EQ(testing::Hex(Contents(three + ".bmp")), testing::Hex(alone[1]));
+}
+
 TEST_F(BatchRunTest, NormalizeReachesTheFill) {
   const std::string data = Data("n.csv", "0,0,0\n1,0,500\n2,0,1000\n");
   EXPECT_TRUE(Convert({data}, true));

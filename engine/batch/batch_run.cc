@@ -13,6 +13,7 @@
 #include "engine/picture/raster_fill.h"
 #include "engine/picture/raster_image.h"
 #include "engine/reading/data_file.h"
+#include "platform/memory.h"
 
 namespace plotmere {
 
@@ -336,6 +337,21 @@ bool ArraysFor(const std::string& path, const ConvertOptions& options,
   return false;
 }
 
+// A large picture is where a run's memory peaks: the read buffer's pages,
+// and what the reading freed (its tables), go back to the system before it
+// is made. The next file makes the buffer's pages present again, some 270
+// page faults: little beside a picture of 8 MiB or more; smaller pictures
+// keep them.
+void ReleaseBufferBeforeLargePicture(SampleSet* set) {
+  constexpr int64_t kLargePlanes = int64_t{8} << 20;
+  if (set->blockBuffer == nullptr || set->width <= 0 || set->height <= 0 ||
+      int64_t{set->width} * set->height * 3 < kLargePlanes) {
+    return;
+  }
+  ReleasePages(set->blockBuffer, kReadBlockSize + kReadBlockSlack);
+  ReturnFreedMemory();
+}
+
 // Reads the data file `path` into `set` and renders and saves its picture.
 bool ConvertFile(const std::string& path, const ConvertOptions& options,
                  FileSystem& fileSystem, Prompter& prompter,
@@ -343,6 +359,7 @@ bool ConvertFile(const std::string& path, const ConvertOptions& options,
                  PagePreparer* preparer) {
   return WithFileRead(path, options, prompter, listener, set, preparer, [&] {
     if (listener != nullptr) listener->FileRead(path, *set);
+    ReleaseBufferBeforeLargePicture(set);
     return RenderAndSave(set, path, PictureNameFor(path, options, fileSystem),
                          options, fileSystem, prompter, listener, preparer);
   });
@@ -374,6 +391,9 @@ bool FindBatchBounds(const std::vector<std::string>& paths,
 bool ConvertFiles(const std::vector<std::string>& paths,
                   const ConvertOptions& options, FileSystem& fileSystem,
                   Prompter& prompter, BatchListener* listener) {
+  // Before any helper thread starts: what the helpers free can then go
+  // back to the system.
+  ShareOneHeap();
   const bool perFile = options.arraySizing == ArraySizing::kPerFile;
   SampleArrays arrays;
   if (!perFile && !arrays.Allocate()) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/reading/data_file.h"
+#include "platform/cores.h"
 #include "platform/file_system.h"
 #include "platform/memory.h"
 
@@ -18,7 +19,9 @@ constexpr size_t kPlaneChunk = size_t{256} * 1024;
 }  // namespace
 
 PagePreparer::PagePreparer() {
-  if (!CanPopulateForWriting() || std::thread::hardware_concurrency() < 2) {
+  // The cores this process may use, not those of the machine: pinned to
+  // one core, a helper would only take turns with the reader.
+  if (!CanPopulateForWriting() || UsableCores() < 2) {
     return;
   }
   // A thread that cannot start (no memory for its stack, too many threads)
@@ -148,11 +151,26 @@ bool PagePreparer::NextChunk(Range ranges[3], int* count) {
 
 bool PagePreparer::NextArrayChunk(Range* range) {
   // As far as the window ahead of the reader, and no further than the
-  // records the rest of the file could hold.
+  // records the rest of the file could hold; nor, once the reader has come
+  // some way, much further than the rest holds at the density of records
+  // so far (an eighth more, and a chunk): pages made present for records
+  // that never come only add to the peak. Grid text's lines, five times
+  // the shortest record, would otherwise leave most of a window unused at
+  // the end of a file. Where the estimate falls short, the reader makes
+  // its last pages present itself.
   const int64_t rest = std::max<int64_t>(fileSize_ - readerBytes_, 0);
+  int64_t expected = (rest + 1) / minRecordBytes_;
+  if (readerRecords_ >= kChunkRecords && readerBytes_ > 0) {
+    const double atDensity = static_cast<double>(rest) *
+                             static_cast<double>(readerRecords_) /
+                             static_cast<double>(readerBytes_);
+    if (atDensity < static_cast<double>(expected)) {
+      const auto estimate = static_cast<int64_t>(atDensity);
+      expected = std::min(expected, estimate + estimate / 8 + kChunkRecords);
+    }
+  }
   const int64_t want = std::min<int64_t>(
-      {capacity_, readerRecords_ + kWindow,
-       readerRecords_ + (rest + 1) / minRecordBytes_});
+      {capacity_, readerRecords_ + kWindow, readerRecords_ + expected});
   // The array furthest behind first.
   int behind = -1;
   for (int a = 0; a < arrayCount_; ++a) {

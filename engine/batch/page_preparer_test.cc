@@ -55,6 +55,28 @@ TEST(PagePreparer, KeepsInStepWithTheReader) {
   set.threeChannel = false;
 }
 
+// Lines of grid text's length, five times the shortest record: once the
+// reader has come some way, the helper prepares for the records the rest of
+// the file holds at the density so far (an eighth more, and a chunk of
+// 65536 records), not for the rest in the shortest records, which would
+// leave pages unused at the end of the file.
+TEST(PagePreparer, PreparesForTheRestAtTheDensitySoFar) {
+  PagePreparer preparer;
+  if (!preparer.active()) GTEST_SKIP() << "no helper here";
+  SampleSet& set = testing::SharedSampleArrays();
+  set.threeChannel = false;
+  constexpr int64_t kGrey = 4 + 4 + 8;
+  constexpr int64_t kLine = 30;
+  const int64_t before = preparer.WaitUntilIdle();
+  preparer.StartFile(set, 300000 * kLine);
+  // At the start, a window ahead: nothing is known of the density.
+  EXPECT_EQ(preparer.WaitUntilIdle() - before, PagePreparer::kWindow * kGrey);
+  preparer.ReaderAt(200000, 200000 * kLine);  // 100000 records to come
+  EXPECT_EQ(preparer.WaitUntilIdle() - before,
+            (200000 + 100000 + 100000 / 8 + 65536) * kGrey);
+  preparer.EndFile();
+}
+
 TEST(PagePreparer, PreparesThePlanesWhileTheyAreFilled) {
   PagePreparer preparer;
   if (!CanPopulateForWriting()) {
