@@ -125,7 +125,9 @@ std::unique_ptr<RasterImage> DrawPicture(SampleSet* set,
                                          const ConvertOptions& options,
                                          const GreyRule& rule,
                                          PagePreparer* preparer) {
-  std::unique_ptr<RasterImage> image = CreateRasterImage(set->width, set->height);
+  // A picture all of greys keeps one plane for its three colours.
+  std::unique_ptr<RasterImage> image = CreateRasterImage(
+      set->width, set->height, IsGreyPicture(*set, options));
   if (!image) return nullptr;
   // The helper makes the planes' pages present from their end while they
   // are painted and filled from the start.

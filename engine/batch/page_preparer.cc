@@ -204,6 +204,9 @@ bool PagePreparer::NextPlaneChunk(Range ranges[3]) {
   const size_t offset = planeSize_ - planePrepared_ - chunk;
   planePrepared_ += chunk;
   for (int k = 0; k < 3; ++k) ranges[k] = {planes_[k] + offset, chunk};
+  // A grey picture's three colours are one plane: made present once.
+  if (planes_[1] == planes_[0]) ranges[1].size = 0;
+  if (planes_[2] == planes_[0] || planes_[2] == planes_[1]) ranges[2].size = 0;
   busyWithPlanes_ = true;
   return true;
 }
@@ -223,7 +226,8 @@ void PagePreparer::Run() {
     lock.unlock();
     size_t bytes = 0;
     for (int k = 0; k < count; ++k) {
-      if (PopulateForWriting(ranges[k].address, ranges[k].size)) {
+      if (ranges[k].size > 0 &&
+          PopulateForWriting(ranges[k].address, ranges[k].size)) {
         bytes += ranges[k].size;
       }
     }

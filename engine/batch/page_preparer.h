@@ -62,8 +62,9 @@ class PagePreparer : public ReadObserver {
   void ReadingStarts(const SampleSet& set, const std::string& path) override;
   void ReadingEnds() override { EndFile(); }
 
-  /// The three planes of `size` bytes each are about to be filled from the
-  /// start. REQUIRES: they stay allocated until EndPicture.
+  /// The three planes of `size` bytes each (one, where they are the same)
+  /// are about to be filled from the start. REQUIRES: they stay allocated
+  /// until EndPicture.
   void StartPicture(uint8_t* const planes[3], size_t size);
 
   /// The fill is done; returns once the helper has let go of the planes.

@@ -94,6 +94,14 @@ TEST(PagePreparer, PreparesThePlanesWhileTheyAreFilled) {
   for (size_t i = 0; i < size; i += 4096) {
     ASSERT_EQ(red[i] + green[i] + blue[i], 21) << "the data stays as written";
   }
+
+  // A grey picture's three colours are one plane, made present once.
+  std::vector<uint8_t> grey(size);
+  uint8_t* const one[3] = {grey.data(), grey.data(), grey.data()};
+  const int64_t beforeGrey = preparer.WaitUntilIdle();
+  preparer.StartPicture(one, size);
+  EXPECT_EQ(preparer.WaitUntilIdle() - beforeGrey, static_cast<int64_t>(size));
+  preparer.EndPicture();
 }
 
 // In a death test's child: a preparer under an address space too small for

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "engine/picture/byte_order.h"
@@ -140,12 +141,13 @@ bool WriteEnlargedRows(const RasterImage& image, int32_t scale,
 
 RasterImage::~RasterImage() {
   free(red);
-  free(green);
-  free(blue);
+  if (green != red) free(green);
+  if (blue != red && blue != green) free(blue);
   free(alpha);
 }
 
-std::unique_ptr<RasterImage> CreateRasterImage(int32_t width, int32_t height) {
+std::unique_ptr<RasterImage> CreateRasterImage(int32_t width, int32_t height,
+                                               bool grey) {
   if (width < 1 || width > kMaxPictureSide || height < 1 ||
       height > kMaxPictureSide) {
     return nullptr;
@@ -160,6 +162,11 @@ std::unique_ptr<RasterImage> CreateRasterImage(int32_t width, int32_t height) {
   image->bcHeight = height;
   const size_t pixels = PixelCount(*image);
   image->red = static_cast<uint8_t*>(calloc(pixels, 1));
+  if (grey) {
+    image->green = image->blue = image->red;
+    if (image->red == nullptr) return nullptr;
+    return image;
+  }
   image->green = static_cast<uint8_t*>(calloc(pixels, 1));
   image->blue = static_cast<uint8_t*>(calloc(pixels, 1));
   if (image->red == nullptr || image->green == nullptr ||
@@ -177,9 +184,10 @@ bool AddAlphaPlane(RasterImage* image) {
 
 void PaintRaster(RasterImage* image, uint8_t red, uint8_t green, uint8_t blue) {
   const size_t pixels = PixelCount(*image);
+  // A grey picture's one plane takes the one level once.
   memset(image->red, red, pixels);
-  memset(image->green, green, pixels);
-  memset(image->blue, blue, pixels);
+  if (image->green != image->red) memset(image->green, green, pixels);
+  if (image->blue != image->red) memset(image->blue, blue, pixels);
 }
 
 bool FitsEnlarged(int32_t width, int32_t height, int32_t scale) {

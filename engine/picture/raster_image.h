@@ -43,7 +43,8 @@ constexpr int32_t BmpRowStride(int32_t width) {
 /// One picture: its size, its planes, and the header values of its BMP
 /// file. The header values are those of the file; each is held as a 32-bit
 /// integer, and the BMP writer emits its low 2 or 4 bytes. The image owns
-/// its planes: destroying it frees red, green, blue and alpha.
+/// its planes: destroying it frees red, green, blue (once where they are
+/// one plane) and alpha.
 struct RasterImage {
   /// The picture's size in pixels: the planes' row length and row count.
   int32_t width = 0;
@@ -73,10 +74,14 @@ struct RasterImage {
 };
 
 /// Creates a black picture of width x height pixels with its size and every
-/// BMP header value set. On success returns the image, which the caller owns.
-/// On failure (a side outside 1 ... kMaxPictureSide, or no memory for the
-/// planes) returns null, with nothing left allocated.
-std::unique_ptr<RasterImage> CreateRasterImage(int32_t width, int32_t height);
+/// BMP header value set. With `grey`, for a picture whose every pixel is to
+/// be some grey, red, green and blue are one plane: a third of the memory,
+/// and what is written through any of them is the pixel's level in all
+/// three. On success returns the image, which the caller owns. On failure
+/// (a side outside 1 ... kMaxPictureSide, or no memory for the planes)
+/// returns null, with nothing left allocated.
+std::unique_ptr<RasterImage> CreateRasterImage(int32_t width, int32_t height,
+                                               bool grey = false);
 
 /// Gives `image` an alpha plane with every pixel transparent (0). On success
 /// returns true. On failure (no memory) returns false and leaves the image

@@ -74,6 +74,27 @@ TEST(RasterImage, CreateSetsTheHeaderAndBlackPlanes) {
   }
 }
 
+// A grey picture's three colours are one plane: painted and written like
+// three planes that hold the same levels, to the same BMP bytes.
+TEST(RasterImage, GreyPictureHasOnePlaneAndTheSameBytes) {
+  std::unique_ptr<RasterImage> grey = CreateRasterImage(3, 2, true);
+  std::unique_ptr<RasterImage> three = CreateRasterImage(3, 2);
+  ASSERT_TRUE(grey && three);
+  EXPECT_EQ(grey->green, grey->red);
+  EXPECT_EQ(grey->blue, grey->red);
+  EXPECT_NE(three->green, three->red);
+  PaintRaster(grey.get(), 77, 77, 77);
+  PaintRaster(three.get(), 77, 77, 77);
+  const uint8_t levels[6] = {0, 255, 9, 128, 77, 3};
+  for (size_t i = 0; i < 5; ++i) {  // the last pixel keeps the paint
+    grey->red[i] = levels[i];
+    three->red[i] = three->green[i] = three->blue[i] = levels[i];
+  }
+  EXPECT_EQ(testing::Hex(Bmp(*grey)), testing::Hex(Bmp(*three)));
+  EXPECT_FALSE(CreateRasterImage(0, 2, true));
+  // Destroying it frees the one plane once (ASan would tell).
+}
+
 TEST(RasterImage, CreateRefusesSidesOutsideTheLimits) {
   for (auto [w, h] : {std::pair{0, 1}, {1, 0}, {-1, 5}, {4097, 1}, {1, 4097}}) {
     EXPECT_FALSE(CreateRasterImage(w, h)) << w << " x " << h;
