@@ -190,6 +190,32 @@ TEST(SystemFileSystem, TemporaryFileIsNewAndEmptyBesideItsTarget) {
   EXPECT_FALSE(fs.Exists(twoName));
 }
 
+// A file written in pieces of uneven sizes well past the point where its
+// writeback starts early reads back whole and in order.
+TEST(SystemFileSystem, LargeFileWrittenInPiecesReadsBackWhole) {
+  testing::TempDir dir;
+  std::string error;
+  std::unique_ptr<WritableFile> file =
+      SystemFileSystem().CreateTemporary(dir.Path("large.bmp"), &error);
+  ASSERT_TRUE(file) << error;
+  std::string expected;
+  std::string piece;
+  for (size_t n = 1; expected.size() < (size_t{9} << 20); n = n * 3 % 1000003) {
+    piece.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      piece[i] = static_cast<char>((expected.size() + i) * 7 % 251);
+    }
+    ASSERT_TRUE(file->Append(piece.data(), piece.size(), &error)) << error;
+    expected += piece;
+  }
+  const std::string name = file->name();
+  ASSERT_TRUE(file->SyncAndClose(&error)) << error;
+  std::string bytes;
+  ASSERT_TRUE(ReadFile(name, &bytes));
+  EXPECT_TRUE(bytes == expected) << bytes.size() << " bytes of "
+                                 << expected.size();
+}
+
 TEST(SystemFileSystem, TemporaryFileInAMissingFolderSaysWhy) {
   testing::TempDir dir;
   std::string error;
