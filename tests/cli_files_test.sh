@@ -41,8 +41,9 @@ picture=data.csv.bmp
 # under the picture's name meanwhile, and waits for its end. Sets $status;
 # its standard error is in err.txt.
 # strace stops the program only at fsync (--seccomp-bpf), so a tracing stop
-# seen with its temporary file there is that moment; the program goes on
-# by itself after the delay, whatever the test saw.
+# of one of its threads (the sync may run on a thread of its own) seen with
+# its temporary file there is that moment; the program goes on by itself
+# after the delay, whatever the test saw.
 run_stopped() {
   rm -f pid "$picture" ~pm*
   timeout 120 strace -f -qq --seccomp-bpf -o /dev/null -e trace=fsync \
@@ -51,8 +52,10 @@ run_stopped() {
   local tracer=$! state="" i
   for i in $(seq 400); do
     if [ -s pid ] && temporary; then
-      state=$(awk '{ print $3 }' "/proc/$(cat pid)/stat" 2>/dev/null)
-      [ "$state" = t ] && break
+      # The stat of each thread: "pid (name) state ...".
+      state=$(cat "/proc/$(cat pid)"/task/*/stat 2>/dev/null |
+                awk '{ print $3 }' | sort | uniq | tr -d '\n')
+      case $state in *t*) state=t; break ;; esac
     fi
     sleep 0.02
   done

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <new>
+#include <thread>
 
 #include "engine/batch/file_saving.h"
 #include "engine/batch/page_preparer.h"
@@ -13,6 +14,7 @@
 #include "engine/picture/raster_fill.h"
 #include "engine/picture/raster_image.h"
 #include "engine/reading/data_file.h"
+#include "platform/cores.h"
 #include "platform/memory.h"
 
 namespace plotmere {
@@ -257,10 +259,32 @@ bool SaveWorldFile(const SampleSet& set, const std::string& pictureName,
 
 }  // namespace
 
+namespace {
+bool RenderAndSave(SampleSet* set, const std::string& dataPath,
+                   const std::string& pictureName, const ConvertOptions& options,
+                   FileSystem& fileSystem, Prompter& prompter,
+                   BatchListener* listener, PagePreparer* preparer,
+                   std::unique_ptr<SaveInFlight>* inFlight);
+}  // namespace
+
 bool RenderAndSave(SampleSet* set, const std::string& dataPath,
                    const std::string& pictureName, const ConvertOptions& options,
                    FileSystem& fileSystem, Prompter& prompter,
                    BatchListener* listener, PagePreparer* preparer) {
+  return RenderAndSave(set, dataPath, pictureName, options, fileSystem,
+                       prompter, listener, preparer, nullptr);
+}
+
+namespace {
+
+// RenderAndSave, where with `inFlight` not null, and no world file to
+// follow, the picture's sync and move may be left to a thread of its own:
+// then *inFlight is set and what became of the picture is not yet told.
+bool RenderAndSave(SampleSet* set, const std::string& dataPath,
+                   const std::string& pictureName, const ConvertOptions& options,
+                   FileSystem& fileSystem, Prompter& prompter,
+                   BatchListener* listener, PagePreparer* preparer,
+                   std::unique_ptr<SaveInFlight>* inFlight) {
   if (!CheckSize(*set, dataPath, options, prompter)) return false;
   const GreyRule rule = GreyRuleFor(*set, options);
   if (listener != nullptr) {
@@ -274,8 +298,10 @@ bool RenderAndSave(SampleSet* set, const std::string& dataPath,
   if (image) {
     PictureContent content(*image, EncodingFor(*set, options));
     enoughMemory =
-        SaveAsked(content, pictureName, fileSystem, prompter, &outcome);
+        SaveAsked(content, pictureName, fileSystem, prompter, &outcome,
+                  options.worldFile ? nullptr : inFlight);
   }
+  if (inFlight != nullptr && *inFlight) return true;  // told when settled
   if (enoughMemory && listener != nullptr) {
     listener->PictureDone(pictureName, outcome);
   }
@@ -290,7 +316,118 @@ bool RenderAndSave(SampleSet* set, const std::string& dataPath,
   return true;
 }
 
-namespace {
+// The batch's front, between the batch and the front end's prompter and
+// listener: the picture of one file may still be on its way to the disk
+// (its sync and move on a thread of their own) while the next file is read.
+// What became of it is told as soon as that is known, and always before
+// anything else is told or asked: every call through the front settles
+// the picture in flight first. Only that the next file is started waits
+// for it: the file is read meanwhile.
+class BatchFront final : public Prompter, public BatchListener {
+ public:
+  BatchFront(Prompter& prompter, BatchListener* listener)
+      : prompter_(prompter), listener_(listener) {}
+  BatchFront(const BatchFront&) = delete;
+  BatchFront& operator=(const BatchFront&) = delete;
+
+  /// Where the next picture's save may go on in flight: null where there
+  /// is only one core to use (the saves then end in turn, as they always
+  /// did), or while one is in flight already.
+  std::unique_ptr<SaveInFlight>* NextSlot() {
+    return overlap_ && !save_ ? &save_ : nullptr;
+  }
+  /// After a save went into the slot: the name to tell it by.
+  void InFlight(const std::string& pictureName) { pictureName_ = pictureName; }
+
+  /// Tells what became of the picture in flight, if any, once it is known
+  /// without waiting. Only on the batch's thread.
+  void Poll() {
+    if (save_ && save_->done()) Settle();
+  }
+  /// Waits for the picture in flight, if any, and tells what became of it;
+  /// then that the next file started, if that was held back.
+  void Settle() {
+    if (save_) {
+      PictureOutcome outcome = PictureOutcome::kWriteFailed;
+      save_->Settle(prompter_, &outcome);
+      save_.reset();
+      if (listener_ != nullptr) listener_->PictureDone(pictureName_, outcome);
+    }
+    if (startHeld_) {
+      startHeld_ = false;
+      if (listener_ != nullptr) listener_->FileStarted(heldStart_);
+    }
+  }
+
+  void ShowFailure(const Failure& failure) override {
+    Settle();
+    prompter_.ShowFailure(failure);
+  }
+  bool AskToReplace(const std::string& pictureName) override {
+    Settle();
+    return prompter_.AskToReplace(pictureName);
+  }
+  void FileStarted(const std::string& path) override {
+    if (save_) {
+      heldStart_ = path;
+      startHeld_ = true;
+      return;
+    }
+    if (listener_ != nullptr) listener_->FileStarted(path);
+  }
+  void FileRead(const std::string& path, const SampleSet& set) override {
+    Settle();
+    if (listener_ != nullptr) listener_->FileRead(path, set);
+  }
+  void PictureMapped(const std::string& path, const SampleSet& set,
+                     int32_t width, int32_t height,
+                     const GreyRule& rule) override {
+    Settle();
+    if (listener_ != nullptr) {
+      listener_->PictureMapped(path, set, width, height, rule);
+    }
+  }
+  void PictureDone(const std::string& pictureName,
+                   PictureOutcome outcome) override {
+    Settle();
+    if (listener_ != nullptr) listener_->PictureDone(pictureName, outcome);
+  }
+
+ private:
+  Prompter& prompter_;
+  BatchListener* listener_;
+  // With a second core the disk's part of a save overlaps the next read.
+  const bool overlap_ = UsableCores() >= 2;
+  std::unique_ptr<SaveInFlight> save_;
+  std::string pictureName_;
+  bool startHeld_ = false;
+  std::string heldStart_;
+};
+
+// The reader's observer: the page preparer, and on the batch's thread a
+// look at whether the picture in flight is through, to tell it early.
+class PollingObserver final : public ReadObserver {
+ public:
+  PollingObserver(PagePreparer* preparer, BatchFront* front)
+      : preparer_(preparer),
+        front_(front),
+        batchThread_(std::this_thread::get_id()) {}
+
+  void ReadingStarts(const SampleSet& set, const std::string& path) override {
+    preparer_->ReadingStarts(set, path);
+  }
+  void ReadingEnds() override { preparer_->ReadingEnds(); }
+  void ReaderAt(int32_t records, int64_t bytes) override {
+    preparer_->ReaderAt(records, bytes);
+    if (std::this_thread::get_id() == batchThread_) front_->Poll();
+  }
+
+ private:
+  PagePreparer* preparer_;
+  BatchFront* front_;
+  std::thread::id batchThread_;
+};
+
 
 // Reads the data file `path` into `set` and then does `then` (which returns
 // false when the batch must stop). Returns false when the batch must stop,
@@ -298,16 +435,17 @@ namespace {
 // reader's buffers, a name, ...) ends the file as the no-memory failure: by
 // then the temporary picture is removed and the data file closed.
 // `listener`, when not null, hears that the file starts.
+// `observer` follows the reading.
 template <typename Then>
 bool WithFileRead(const std::string& path, const ConvertOptions& options,
                   Prompter& prompter, BatchListener* listener, SampleSet* set,
-                  PagePreparer* preparer, Then then) {
+                  PagePreparer* preparer, ReadObserver* observer, Then then) {
   // The failure is had before anything can run out of memory, so that
   // telling of no memory needs none of its own.
   Failure failure{FailureReason::kCannotRead, path, "", 0};
   try {
     if (listener != nullptr) listener->FileStarted(path);
-    const ReadStatus status = ReadInput(path, options, set, &failure, preparer);
+    const ReadStatus status = ReadInput(path, options, set, &failure, observer);
     if (status != ReadStatus::kOk) {
       failure.reason = ReasonOf(status);
       prompter.ShowFailure(failure);
@@ -354,16 +492,22 @@ void ReleaseBufferBeforeLargePicture(SampleSet* set) {
   ReturnFreedMemory();
 }
 
-// Reads the data file `path` into `set` and renders and saves its picture.
+// Reads the data file `path` into `set` and renders and saves its picture,
+// whose sync and move may go on in flight through `front` while the next
+// file is read.
 bool ConvertFile(const std::string& path, const ConvertOptions& options,
-                 FileSystem& fileSystem, Prompter& prompter,
-                 BatchListener* listener, SampleSet* set,
-                 PagePreparer* preparer) {
-  return WithFileRead(path, options, prompter, listener, set, preparer, [&] {
-    if (listener != nullptr) listener->FileRead(path, *set);
+                 FileSystem& fileSystem, BatchFront& front, SampleSet* set,
+                 PagePreparer* preparer, ReadObserver* observer) {
+  return WithFileRead(path, options, front, &front, set, preparer, observer,
+                      [&] {
+    front.FileRead(path, *set);  // the last picture is told first
     ReleaseBufferBeforeLargePicture(set);
-    return RenderAndSave(set, path, PictureNameFor(path, options, fileSystem),
-                         options, fileSystem, prompter, listener, preparer);
+    const std::string pictureName = PictureNameFor(path, options, fileSystem);
+    std::unique_ptr<SaveInFlight>* const slot = front.NextSlot();
+    const bool goOn = RenderAndSave(set, path, pictureName, options, fileSystem,
+                                    front, &front, preparer, slot);
+    if (slot != nullptr && *slot) front.InFlight(pictureName);
+    return goOn;
   });
 }
 
@@ -378,8 +522,8 @@ bool FindBatchBounds(const std::vector<std::string>& paths,
   for (const std::string& path : paths) {
     if (!ArraysFor(path, options, prompter, arrays)) return false;
     SampleSet* set = &arrays->set();
-    const bool read =
-        WithFileRead(path, options, prompter, nullptr, set, preparer, [&] {
+    const bool read = WithFileRead(
+        path, options, prompter, nullptr, set, preparer, preparer, [&] {
           if (!set->threeChannel) *bounds = Join(*bounds, FindValueBounds(*set));
           return true;
         });
@@ -416,13 +560,18 @@ bool ConvertFiles(const std::vector<std::string>& paths,
     }
     run.range = {RangeKind::kFixed, bounds.smallest, bounds.largest};
   }
+  BatchFront front(prompter, listener);
+  PollingObserver observer(&preparer, &front);
   for (const std::string& path : paths) {
-    if (!ArraysFor(path, options, prompter, &arrays)) return false;
-    if (!ConvertFile(path, run, fileSystem, prompter, listener, &arrays.set(),
-                     &preparer)) {
+    // Each way out tells the front end first what became of the last
+    // picture: ShowFailure through the front settles it.
+    if (!ArraysFor(path, options, front, &arrays)) return false;
+    if (!ConvertFile(path, run, fileSystem, front, &arrays.set(), &preparer,
+                     &observer)) {
       return false;
     }
   }
+  front.Settle();
   return true;
 }
 

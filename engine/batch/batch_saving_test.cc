@@ -6,16 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/batch/batch_test_fixture.h"
 #include "engine/picture/raster_image.h"
 #include "fake_prompter.h"
+#include "platform/cores.h"
 #include "platform/file_system_fake.h"
 #include "test_util.h"
 
@@ -108,6 +111,71 @@ TEST_F(BatchRunTest, FileArrivingDuringTheWriteIsReplacedOnlyOnYes) {
   EXPECT_TRUE(Convert({a}));
   EXPECT_EQ(files_.replacings, std::vector<Replacing>{Replacing::kAllowed})
       << "asked before the write: replaced at once";
+}
+
+// Every question, failure and note of a batch, in the order told.
+class EventRecorder : public Prompter, public BatchListener {
+ public:
+  void ShowFailure(const Failure& failure) override {
+    events.push_back("fail " + std::to_string(static_cast<int>(failure.reason)) +
+                     " " + failure.path);
+  }
+  bool AskToReplace(const std::string& pictureName) override {
+    events.push_back("ask " + pictureName);
+    return false;
+  }
+  void FileStarted(const std::string& path) override {
+    events.push_back("start " + path);
+  }
+  void FileRead(const std::string& path, const SampleSet&) override {
+    events.push_back("read " + path);
+  }
+  void PictureDone(const std::string& name, PictureOutcome outcome) override {
+    events.push_back("done " + name + " " +
+                     std::to_string(static_cast<int>(outcome)));
+  }
+  std::vector<std::string> events;
+};
+
+// With a second core, a picture's sync and move go on on a thread of their
+// own while the next file is read (each move here is held up besides);
+// what became of the picture is still told before anything of the next
+// file: a question about a file that came under its name, a move that
+// failed; then the next file's failure, which stops the batch before any
+// later picture.
+TEST_F(BatchRunTest, PictureInFlightIsToldBeforeTheNextFile) {
+  const std::string a = Data("a.csv", "0,0,5\n");
+  const std::string b = Data("b.csv", "0,0,6\n");
+  const std::string missing = dir_.Path("missing.csv");
+  const std::string c = Data("c.csv", "0,0,7\n");
+  std::vector<std::thread::id> movers;
+  files_.beforeMove = [&](const std::string& to) {
+    movers.push_back(std::this_thread::get_id());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (to == a + ".bmp") WriteFile(to, "arrived meanwhile");
+    // The temporary gone: the move fails.
+    if (to == b + ".bmp") std::filesystem::remove(files_.moves.back().first);
+  };
+  EventRecorder recorder;
+  EXPECT_FALSE(ConvertFiles({a, b, missing, c}, ConvertOptions(), files_,
+                            recorder, &recorder));
+  const auto kCannotWrite = std::to_string(static_cast<int>(FailureReason::kCannotWrite));
+  const auto kCannotOpen = std::to_string(static_cast<int>(FailureReason::kCannotOpen));
+  const std::vector<std::string> expected = {
+      "start " + a, "read " + a, "ask " + a + ".bmp", "done " + a + ".bmp 1",
+      "start " + b, "read " + b, "fail " + kCannotWrite + " " + b + ".bmp",
+      "done " + b + ".bmp 2", "start " + missing,
+      "fail " + kCannotOpen + " " + missing};
+  EXPECT_EQ(recorder.events, expected);
+  EXPECT_EQ(Contents(a + ".bmp"), "arrived meanwhile");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"a.csv", "a.csv.bmp", "b.csv",
+                                                 "c.csv"}))
+      << "no temporary left, no later picture";
+  ASSERT_EQ(movers.size(), 2u);
+  if (UsableCores() >= 2) {
+    EXPECT_NE(movers[0], std::this_thread::get_id()) << "moved in flight";
+    EXPECT_NE(movers[1], std::this_thread::get_id()) << "moved in flight";
+  }
 }
 
 // The old picture must survive every way a write can fail: the new one is

@@ -5,7 +5,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/reading/data_file.h"
@@ -95,6 +98,43 @@ SaveResult MoveIntoPlace(const std::string& from, const std::string& name,
                                      : SaveResult::kWriteFailed;
 }
 
+// Writes `content` completely into a new file beside `name`, left in
+// *temporary, open. On failure nothing is left; for kWriteFailed *error
+// says why.
+SaveResult WriteTemporary(FileContent& content, const std::string& name,
+                          FileSystem& fileSystem,
+                          std::unique_ptr<TemporaryFile>* temporary,
+                          std::string* error) {
+  // What the write needs is had before the file exists.
+  if (!content.Prepare()) return SaveResult::kNoMemory;
+  std::string nameRoom;
+  nameRoom.reserve(name.size());
+  std::unique_ptr<WritableFile> created =
+      fileSystem.CreateTemporary(name, error);
+  if (!created) return SaveResult::kWriteFailed;
+  *temporary = std::make_unique<TemporaryFile>(fileSystem, std::move(created),
+                                               std::move(nameRoom));
+  const SaveResult written = content.Write(&(*temporary)->file(), error);
+  if (written != SaveResult::kSaved) temporary->reset();  // removed
+  return written;
+}
+
+// Brings the written `temporary` to the disk, and only then moves it over
+// `name`, as `replacing` allows; a file that came there while the content
+// was written is asked about like any existing file (kKept on No). On any
+// failure nothing is changed and the temporary is removed; for
+// kWriteFailed *error says why.
+SaveResult FinishTemporary(std::unique_ptr<TemporaryFile> temporary,
+                           const std::string& name, Replacing replacing,
+                           FileSystem& fileSystem, Prompter& prompter,
+                           std::string* error) {
+  if (!temporary->file().SyncAndClose(error)) return SaveResult::kWriteFailed;
+  const SaveResult moved = MoveIntoPlace(
+      temporary->file().name(), name, replacing, fileSystem, prompter, error);
+  if (moved == SaveResult::kSaved) temporary->Moved();
+  return moved;
+}
+
 // Writes `content` completely into a new file beside `name`, brings it to
 // the disk, and only then moves it over that name. What stands under the
 // name is replaced only as `replacing` allows; a file that came there while
@@ -104,22 +144,97 @@ SaveResult SaveFile(FileContent& content, const std::string& name,
                     Replacing replacing, FileSystem& fileSystem,
                     Prompter& prompter, std::string* error) {
   if (name == kStandardStreamName) return SaveToStandardOutput(content, error);
-  // What the write needs is had before the file exists.
-  if (!content.Prepare()) return SaveResult::kNoMemory;
-  std::string nameRoom;
-  nameRoom.reserve(name.size());
-  std::unique_ptr<WritableFile> created =
-      fileSystem.CreateTemporary(name, error);
-  if (!created) return SaveResult::kWriteFailed;
-  TemporaryFile temporary(fileSystem, std::move(created), std::move(nameRoom));
-  const SaveResult written = content.Write(&temporary.file(), error);
+  std::unique_ptr<TemporaryFile> temporary;
+  const SaveResult written =
+      WriteTemporary(content, name, fileSystem, &temporary, error);
   if (written != SaveResult::kSaved) return written;
-  if (!temporary.file().SyncAndClose(error)) return SaveResult::kWriteFailed;
-  const SaveResult moved = MoveIntoPlace(
-      temporary.file().name(), name, replacing, fileSystem, prompter, error);
-  if (moved == SaveResult::kSaved) temporary.Moved();
-  return moved;
+  return FinishTemporary(std::move(temporary), name, replacing, fileSystem,
+                         prompter, error);
 }
+
+// The outcome of a save for the user: the outcome, a failure shown.
+void TellSaved(SaveResult result, const std::string& name,
+               const std::string& error, Prompter& prompter,
+               PictureOutcome* outcome) {
+  switch (result) {
+    case SaveResult::kSaved:
+      *outcome = PictureOutcome::kWritten;
+      break;
+    case SaveResult::kKept:
+      *outcome = PictureOutcome::kKept;
+      break;
+    case SaveResult::kNoMemory:  // not from a finish
+    case SaveResult::kWriteFailed:
+      *outcome = PictureOutcome::kWriteFailed;
+      prompter.ShowFailure({FailureReason::kCannotWrite, name, error});
+      break;
+  }
+}
+
+// The sync and the first move of a written temporary on a thread of its
+// own; Settle does the rest on the batch's thread.
+class BackgroundSave final : public SaveInFlight {
+ public:
+  BackgroundSave(std::unique_ptr<TemporaryFile> temporary, std::string name,
+                 Replacing replacing, FileSystem& fileSystem)
+      : temporary_(std::move(temporary)),
+        name_(std::move(name)),
+        replacing_(replacing),
+        fileSystem_(fileSystem) {}
+  ~BackgroundSave() override {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Throws std::system_error when no thread can be started.
+  void Start() { thread_ = std::thread([this] { Run(); }); }
+  // The temporary back, for a save that ends without a thread.
+  std::unique_ptr<TemporaryFile> Release() { return std::move(temporary_); }
+
+  bool done() const override { return done_.load(std::memory_order_acquire); }
+
+  void Settle(Prompter& prompter, PictureOutcome* outcome) override {
+    if (thread_.joinable()) thread_.join();
+    // As MoveIntoPlace ends a move: a name taken while the content was
+    // written is asked about, here on the batch's thread.
+    SaveResult result = SaveResult::kWriteFailed;
+    if (synced_) {
+      MoveResult moved = moved_;
+      if (moved == MoveResult::kNameTaken && prompter.AskToReplace(name_)) {
+        moved = fileSystem_.MoveOver(temporary_->file().name(), name_,
+                                     Replacing::kAllowed, &error_);
+      }
+      if (moved == MoveResult::kNameTaken) {
+        result = SaveResult::kKept;
+      } else if (moved == MoveResult::kMoved) {
+        result = SaveResult::kSaved;
+        temporary_->Moved();
+      }
+    }
+    temporary_.reset();  // removed unless moved
+    TellSaved(result, name_, error_, prompter, outcome);
+  }
+
+ private:
+  void Run() {
+    synced_ = temporary_->file().SyncAndClose(&error_);
+    if (synced_) {
+      moved_ = fileSystem_.MoveOver(temporary_->file().name(), name_,
+                                    replacing_, &error_);
+    }
+    done_.store(true, std::memory_order_release);
+  }
+
+  std::unique_ptr<TemporaryFile> temporary_;
+  std::string name_;
+  Replacing replacing_;
+  FileSystem& fileSystem_;
+  std::thread thread_;
+  std::atomic<bool> done_{false};
+  // Written by the thread, read after it is joined.
+  bool synced_ = false;
+  MoveResult moved_ = MoveResult::kFailed;
+  std::string error_;
+};
 
 }  // namespace
 
@@ -138,6 +253,13 @@ SaveResult TextContent::Write(WritableFile* file, std::string* error) {
 bool SaveAsked(FileContent& content, const std::string& name,
                FileSystem& fileSystem, Prompter& prompter,
                PictureOutcome* outcome) {
+  return SaveAsked(content, name, fileSystem, prompter, outcome, nullptr);
+}
+
+bool SaveAsked(FileContent& content, const std::string& name,
+               FileSystem& fileSystem, Prompter& prompter,
+               PictureOutcome* outcome,
+               std::unique_ptr<SaveInFlight>* inFlight) {
   std::string error;
   const bool exists = name != kStandardStreamName && fileSystem.Exists(name);
   if (exists && !prompter.AskToReplace(name)) {
@@ -145,20 +267,28 @@ bool SaveAsked(FileContent& content, const std::string& name,
     return true;
   }
   const Replacing replacing = exists ? Replacing::kAllowed : Replacing::kNever;
-  switch (SaveFile(content, name, replacing, fileSystem, prompter, &error)) {
-    case SaveResult::kSaved:
-      *outcome = PictureOutcome::kWritten;
-      break;
-    case SaveResult::kKept:
-      *outcome = PictureOutcome::kKept;
-      break;
-    case SaveResult::kNoMemory:
-      return false;
-    case SaveResult::kWriteFailed:
-      *outcome = PictureOutcome::kWriteFailed;
-      prompter.ShowFailure({FailureReason::kCannotWrite, name, error});
-      break;
+  SaveResult result = SaveResult::kSaved;
+  if (inFlight == nullptr || name == kStandardStreamName) {
+    result = SaveFile(content, name, replacing, fileSystem, prompter, &error);
+  } else {
+    std::unique_ptr<TemporaryFile> temporary;
+    result = WriteTemporary(content, name, fileSystem, &temporary, &error);
+    if (result == SaveResult::kSaved) {
+      auto background = std::make_unique<BackgroundSave>(
+          std::move(temporary), name, replacing, fileSystem);
+      try {
+        background->Start();
+        *inFlight = std::move(background);
+        return true;
+      } catch (const std::system_error&) {
+        // No thread: the save ends here, as any other.
+        result = FinishTemporary(background->Release(), name, replacing,
+                                 fileSystem, prompter, &error);
+      }
+    }
   }
+  if (result == SaveResult::kNoMemory) return false;
+  TellSaved(result, name, error, prompter, outcome);
   return true;
 }
 

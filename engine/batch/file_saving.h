@@ -11,6 +11,7 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/batch/batch_run.h"
@@ -59,6 +60,32 @@ class TextContent : public FileContent {
 bool SaveAsked(FileContent& content, const std::string& name,
                FileSystem& fileSystem, Prompter& prompter,
                PictureOutcome* outcome);
+
+/// The end of a save that goes on on a thread of its own: its content is
+/// written whole into the temporary file, which the thread brings to the
+/// disk and moves over the name, unless something came there meanwhile.
+/// The file system is used by that thread until done(), and by nobody
+/// else meanwhile.
+class SaveInFlight {
+ public:
+  virtual ~SaveInFlight() = default;
+  /// Whether the thread is through: Settle will not wait.
+  virtual bool done() const = 0;
+  /// On the batch's thread: waits for the thread, then ends the save as
+  /// SaveAsked would: asks about a name taken meanwhile, shows a failed
+  /// write, sets *outcome. Called once.
+  virtual void Settle(Prompter& prompter, PictureOutcome* outcome) = 0;
+};
+
+/// SaveAsked, but where the content goes to a temporary file (not standard
+/// output) and a thread can be had, the sync and the move are left to
+/// *inFlight, which is then set and must be settled before anything else is
+/// asked or told, or the file system used; *outcome is then not set. With
+/// `inFlight` null, SaveAsked.
+bool SaveAsked(FileContent& content, const std::string& name,
+               FileSystem& fileSystem, Prompter& prompter,
+               PictureOutcome* outcome,
+               std::unique_ptr<SaveInFlight>* inFlight);
 
 }  // namespace plotmere
 
