@@ -47,7 +47,9 @@ enum class MoveResult {
   kFailed,
 };
 
-/// The file services. Every call is made on the batch's thread.
+/// The file services. No two threads call them at once: the batch's thread
+/// does, but for the sync and the move of a picture whose save goes on on a
+/// thread of its own, while the batch's thread leaves them alone.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -114,10 +116,11 @@ void RemoveTemporaryFilesOnSignals();
 
 /// Keeps the signals of RemoveTemporaryFilesOnSignals away from the calling
 /// thread, so that their handler runs on a thread that knows when a
-/// temporary file exists (the one that creates and moves them blocks the
-/// signals meanwhile). Helper threads call it first thing. On Windows this
-/// does nothing: there the handler waits until no file is half created or
-/// half moved.
+/// temporary file exists (the ones that create, move and remove them block
+/// the signals meanwhile: the batch's thread, and the thread that ends a
+/// save in flight). Other helper threads call it first thing. On Windows
+/// this does nothing: there the handler waits until no file is half created
+/// or half moved.
 void KeepExitSignalsAwayFromThisThread();
 
 }  // namespace plotmere

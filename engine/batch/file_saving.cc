@@ -172,7 +172,10 @@ void TellSaved(SaveResult result, const std::string& name,
 }
 
 // The sync and the first move of a written temporary on a thread of its
-// own; Settle does the rest on the batch's thread.
+// own; Settle does the rest on the batch's thread. The thread takes the
+// signals that end the program like the batch's thread: a signal during
+// the sync removes the temporary and ends the program from there, and the
+// move blocks them while it runs.
 class BackgroundSave final : public SaveInFlight {
  public:
   BackgroundSave(std::unique_ptr<TemporaryFile> temporary, std::string name,
