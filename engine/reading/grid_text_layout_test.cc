@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <ios>
 #include <limits>
@@ -118,10 +119,17 @@ TEST(ParseGridNumber, PlainDecimalsAsTheCLibraryReadsThem) {
   for (const std::string& run : runs) {
     // point == run.size() + 1: no point at all.
     for (size_t point = 0; point <= run.size() + 1 && failures < 5; ++point) {
-      std::string text = run;
-      if (point <= run.size()) text.insert(point, ".");
+      // Built by appending: GCC 12 at -O3 warns of an overlap that is
+      // none in std::string's insert and operator+.
+      std::string text;
+      text.append(run, 0, std::min(point, run.size()));
+      if (point <= run.size()) {
+        text += '.';
+        text.append(run, point, std::string::npos);
+      }
       for (const char* sign : {"", "-", "+"}) {
-        const std::string dotted = sign + text;
+        std::string dotted = sign;
+        dotted.append(text);
         const double expected = strtod(dotted.c_str(), nullptr);
         std::string comma = dotted;
         for (char& c : comma) c = c == '.' ? ',' : c;
