@@ -571,6 +571,12 @@ bool ConvertFiles(const std::vector<std::string>& paths,
       return false;
     }
   }
+  // The arrays go back to the system while the last picture's sync and
+  // move run: replacing an old picture frees its blocks, which takes about
+  // as long as giving back the arrays of a large file (12 ms and 20 ms for
+  // 4096 x 4096). The helper is idle by then and never touches them again.
+  preparer.WaitUntilIdle();
+  FreeSampleArrays(&arrays.set());
   front.Settle();
   return true;
 }
