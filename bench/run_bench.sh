@@ -26,8 +26,9 @@
 # call, the 4096 x 4096 grid as grid text (--xyz: "x y value" with map
 # coordinates, one x in seven off its grid line by 0.001), two sets of long
 # runs: 256 MiB of line feeds between two records, and one value of 64 Mi
-# digits; then the 4096 x 4096 grey and the colour grid pinned to one core
-# (taskset -c 0), where the programs run on one thread.
+# digits; then the 4096 x 4096 grey grid, the colour grid and the grid
+# text pinned to one core (taskset -c 0), where the programs run on one
+# thread.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -164,6 +165,7 @@ bench "lines256" "" "$data/lines256.csv"
 bench "digits64" "" "$data/digits64.csv"
 pin="taskset -c 0" bench "grey4096 1cpu" "grey 4096 4096" "$data/grey4096.csv"
 pin="taskset -c 0" bench "rgb2048 1cpu" "rgb 2048 2048" "$data/rgb2048.csv"
+pin="taskset -c 0" strict_only=0 options=--xyz bench "xyz 1cpu" "" "$data/grey4096.xyz"
 rm -f "$data/floor.bmp"
 
 # Picture formats and colour maps: on the largest grey set and the colour
