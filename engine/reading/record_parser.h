@@ -31,6 +31,10 @@ namespace plotmere {
 struct Fields {
   int32_t x = 0, y = 0;
   double v[3] = {0, 0, 0};
+  /// A three-channel record's bytes, ChannelByte of each value: set by
+  /// ParseCommonLine<3>, which leaves v[1] and v[2] unset; after
+  /// ParseRecord the reader sets them from v.
+  uint8_t bytes[3] = {0, 0, 0};
 };
 
 inline bool IsSpace(char c) {
@@ -114,6 +118,7 @@ inline const char* ParseCommonLine(const char* p, Fields* fields) {
       mantissa = mantissa * 10 + d;
     }
     if (p == first) return nullptr;
+    const uint64_t whole = mantissa;  // the integer digits
     ptrdiff_t digits = p - first;
     ptrdiff_t fraction = 0;
     if (*p == '.') {
@@ -125,6 +130,24 @@ inline const char* ParseCommonLine(const char* p, Fields* fields) {
       digits += fraction;
     }
     if (digits > 19 || mantissa > (uint64_t{1} << 53)) return nullptr;
+    if (kValueCount == 3) {
+      // A channel's byte is its integer digits, clipped (0 for any sign):
+      // ChannelByte of the double, without the division. The double
+      // m / 10^k never rounds up to the next integer N here: it would take
+      // N - m / 10^k, at least 10^-k, to be within half a step of the
+      // doubles below N, at most N 2^-53, so N 10^k within one part in
+      // 2^53 of 2^53 itself, and with m at most 2^53 and N at most 256 no
+      // N 10^k is.
+      fields->bytes[c] = static_cast<uint8_t>(
+          negative != 0 ? 0 : whole < 255 ? whole : 255);
+      if (c > 0) {
+        if (c + 1 < kValueCount) {
+          if (*p != ',') return nullptr;
+          ++p;
+        }
+        continue;  // only the first value is wanted as a double
+      }
+    }
     // The sign goes onto the integer, without a branch: signs that vary at
     // random from line to line would defeat the branch predictor. The
     // division rounds alike on both sides of zero, so (-m) / p is -(m / p);

@@ -177,9 +177,9 @@ Stop ReadRecords(RecordSource& source, const RecordArrays& arrays,
     xs[i] = fields.x;
     ys[i] = fields.y;
     if (kValueCount == 3) {
-      red[i] = ChannelByte(fields.v[0]);
-      green[i] = ChannelByte(fields.v[1]);
-      blue[i] = ChannelByte(fields.v[2]);
+      red[i] = fields.bytes[0];
+      green[i] = fields.bytes[1];
+      blue[i] = fields.bytes[2];
     } else {
       values[i] = fields.v[0];
     }
@@ -242,6 +242,9 @@ Stop ReadRecords(RecordSource& source, const RecordArrays& arrays,
           why == DropReason::kNoComma || why == DropReason::kCoordinateFraction;
       if (!source.SkipPastLineFeed()) break;
       continue;
+    }
+    if (kValueCount == 3) {
+      for (int c = 0; c < 3; ++c) fields.bytes[c] = ChannelByte(fields.v[c]);
     }
     keep();
     // On to the next number, where a line of the common shape may begin.

@@ -2,6 +2,7 @@
 
 #include <math.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <bit>
@@ -256,6 +257,37 @@ TEST(ReadSamples, ColourLinesOfTheCommonShapeAndJustOutside) {
       ExpectRecords(r, expected, true);
       EXPECT_EQ(r.set.droppedLines, c.dropped);
       EXPECT_EQ(r.set.firstDroppedLine, c.dropped > 0 ? 2 : 0);
+    }
+  }
+}
+
+// A colour channel's byte is the double's value clipped and truncated.
+// Lines of the common shape take it from the integer digits, without the
+// double: values a hair below and above every integer where the byte
+// changes or clips (0, 1, 128, 255, 256), with up to 19 digits, each
+// channel, must give ChannelByte of the C library's double.
+TEST(ReadSamples, ColourBytesAtEveryEdgeAsTheDoubleGives) {
+  std::vector<std::string> values = {"0", "-0", "-0.5", "-1", "255", "256",
+                                     "9007199254740992", "9007199254740993",
+                                     ".5", "5.", "0000000000000000255"};
+  for (int n : {1, 2, 128, 255, 256}) {
+    for (size_t k = 1; k <= 18; ++k) {
+      values.push_back(std::to_string(n - 1) + "." + std::string(k, '9'));
+      values.push_back(std::to_string(n) + "." + std::string(k - 1, '0') + "1");
+    }
+  }
+  for (const std::string& value : values) {
+    for (int channel = 0; channel < 3; ++channel) {
+      std::string fields[3] = {"7", "8", "9"};
+      fields[channel] = value;
+      const std::string text = "1,2," + fields[0] + "," + fields[1] + "," +
+                               fields[2] + "\n";
+      SCOPED_TRACE(text);
+      ReadResult r = ReadText(text);
+      ASSERT_EQ(r.set.count, 1);
+      ASSERT_TRUE(r.set.threeChannel);
+      const uint8_t expected = ChannelByte(strtod(value.c_str(), nullptr));
+      EXPECT_EQ(r.set.channels[channel][0], expected);
     }
   }
 }
