@@ -483,9 +483,12 @@ bool ArraysFor(const std::string& path, const ConvertOptions& options,
 // page faults: little beside a picture of 8 MiB or more; smaller pictures
 // keep them.
 void ReleaseBufferBeforeLargePicture(SampleSet* set) {
-  constexpr int64_t kLargePlanes = int64_t{8} << 20;
+  // Three planes of width x height bytes: 8 MiB or more. (The product
+  // alone, at most 2^62, stays within 64 bits; the side of a grid too
+  // large is INT32_MAX.)
+  constexpr int64_t kLargePixels = (int64_t{8} << 20) / 3;
   if (set->blockBuffer == nullptr || set->width <= 0 || set->height <= 0 ||
-      int64_t{set->width} * set->height * 3 < kLargePlanes) {
+      int64_t{set->width} * set->height < kLargePixels) {
     return;
   }
   ReleasePages(set->blockBuffer, kReadBlockSize + kReadBlockSlack);
