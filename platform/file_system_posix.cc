@@ -159,13 +159,13 @@ class PosixWritableFile : public WritableFile {
   // than the last of it (a 48 MiB picture: 26 ms of fsync before). Where
   // the call is missing or fails, the sync does it all, as before.
   void StartWriteback() {
-#if defined(SYNC_FILE_RANGE_WRITE) && !defined(__EMSCRIPTEN__)
     constexpr int64_t kWritebackBytes = int64_t{4} << 20;
     if (written_ - startedTo_ < kWritebackBytes) return;
+#if defined(SYNC_FILE_RANGE_WRITE) && !defined(__EMSCRIPTEN__)
     sync_file_range(fd_, startedTo_, written_ - startedTo_,
                     SYNC_FILE_RANGE_WRITE);
-    startedTo_ = written_;
 #endif
+    startedTo_ = written_;
   }
 
   int fd_;
