@@ -368,11 +368,15 @@ class BatchFront final : public Prompter, public BatchListener {
     return prompter_.AskToReplace(pictureName);
   }
   void FileStarted(const std::string& path) override {
-    if (save_) {
+    // A data file named like a picture may be the one in flight (by this
+    // name or another way of writing it): it is read as it stands once
+    // that is through, as when the saves came in turn.
+    if (save_ && !NamedLikeThePicture(path)) {
       heldStart_ = path;
       startHeld_ = true;
       return;
     }
+    Settle();
     if (listener_ != nullptr) listener_->FileStarted(path);
   }
   void FileRead(const std::string& path, const SampleSet& set) override {
@@ -394,6 +398,24 @@ class BatchFront final : public Prompter, public BatchListener {
   }
 
  private:
+  // Whether `path` ends in the extension of the picture in flight (".bmp",
+  // ".png"), in any case.
+  bool NamedLikeThePicture(const std::string& path) const {
+    const size_t dot = pictureName_.rfind('.');
+    if (dot == std::string::npos) return true;
+    const size_t n = pictureName_.size() - dot;
+    if (path.size() < n) return false;
+    for (size_t i = 0; i < n; ++i) {
+      const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      };
+      if (lower(path[path.size() - n + i]) != lower(pictureName_[dot + i])) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   Prompter& prompter_;
   BatchListener* listener_;
   // With a second core the disk's part of a save overlaps the next read.

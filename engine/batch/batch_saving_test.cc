@@ -178,6 +178,23 @@ TEST_F(BatchRunTest, PictureInFlightIsToldBeforeTheNextFile) {
   }
 }
 
+// A data file that is the picture of the file before it is read as that
+// picture stands once written, as when the saves came in turn, though the
+// picture's move is held up: here it did not exist before.
+TEST_F(BatchRunTest, PictureListedAfterItsDataFileIsReadOnceWritten) {
+  const std::string a = Data("a.csv", "0,0,5\n");
+  files_.beforeMove = [&](const std::string&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  };
+  EventRecorder recorder;
+  EXPECT_TRUE(ConvertFiles({a, a + ".bmp"}, ConvertOptions(), files_, recorder,
+                           &recorder));
+  ASSERT_GE(recorder.events.size(), 5u);
+  EXPECT_EQ(recorder.events[3], "start " + a + ".bmp");
+  EXPECT_EQ(recorder.events[4], "read " + a + ".bmp") << "opened and read";
+  EXPECT_TRUE(FileExists(a + ".bmp.bmp"));
+}
+
 // The old picture must survive every way a write can fail: the new one is
 // written under a temporary name beside it, brought to the disk and moved
 // over it only when complete; the temporary file never stays behind, and
