@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <new>
+#include <string_view>
 #include <thread>
 
 #include "engine/batch/file_saving.h"
@@ -14,6 +15,7 @@
 #include "engine/picture/raster_fill.h"
 #include "engine/picture/raster_image.h"
 #include "engine/reading/data_file.h"
+#include "engine/reading/grid_text_layout.h"  // SameName
 #include "platform/cores.h"
 #include "platform/memory.h"
 
@@ -403,17 +405,12 @@ class BatchFront final : public Prompter, public BatchListener {
   bool NamedLikeThePicture(const std::string& path) const {
     const size_t dot = pictureName_.rfind('.');
     if (dot == std::string::npos) return true;
-    const size_t n = pictureName_.size() - dot;
-    if (path.size() < n) return false;
-    for (size_t i = 0; i < n; ++i) {
-      const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-      };
-      if (lower(path[path.size() - n + i]) != lower(pictureName_[dot + i])) {
-        return false;
-      }
-    }
-    return true;
+    const std::string_view extension =
+        std::string_view(pictureName_).substr(dot);
+    if (path.size() < extension.size()) return false;
+    return SameName(
+        std::string_view(path).substr(path.size() - extension.size()),
+        extension);
   }
 
   Prompter& prompter_;

@@ -54,24 +54,25 @@ SaveResult SaveToStandardOutput(FileContent& content, std::string* error) {
 // through.
 class TemporaryFile {
  public:
-  /// `room` has the capacity for the file's name already, so that keeping
-  /// the name cannot fail (the platform's temporary name is never longer
-  /// than the file's).
-  TemporaryFile(FileSystem& fileSystem, std::unique_ptr<WritableFile> file,
-                std::string room)
-      : fileSystem_(fileSystem),
-        file_(std::move(file)),
-        name_(std::move(room)) {
-    name_.assign(file_->name());
-  }
+  /// Holds no file yet. `room` has the capacity for the file's name
+  /// already, so that taking the file cannot fail (the platform's
+  /// temporary name is never longer than the file's).
+  TemporaryFile(FileSystem& fileSystem, std::string room)
+      : fileSystem_(fileSystem), name_(std::move(room)) {}
   ~TemporaryFile() {
-    if (!name_.empty()) {
+    if (file_ && !name_.empty()) {
       file_.reset();  // closed before it is removed, as Windows needs
       fileSystem_.Remove(name_);
     }
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  /// Takes the file just created; allocates nothing.
+  void Take(std::unique_ptr<WritableFile> file) {
+    file_ = std::move(file);
+    name_.assign(file_->name());
+  }
 
   WritableFile& file() { return *file_; }
   /// The file is now under another name; there is nothing to remove.
@@ -105,15 +106,18 @@ SaveResult WriteTemporary(FileContent& content, const std::string& name,
                           FileSystem& fileSystem,
                           std::unique_ptr<TemporaryFile>* temporary,
                           std::string* error) {
-  // What the write needs is had before the file exists.
+  // What the write needs is had before the file exists, so that no
+  // allocation can fail between its creation and its keeper taking it.
   if (!content.Prepare()) return SaveResult::kNoMemory;
   std::string nameRoom;
   nameRoom.reserve(name.size());
+  auto keeper =
+      std::make_unique<TemporaryFile>(fileSystem, std::move(nameRoom));
   std::unique_ptr<WritableFile> created =
       fileSystem.CreateTemporary(name, error);
   if (!created) return SaveResult::kWriteFailed;
-  *temporary = std::make_unique<TemporaryFile>(fileSystem, std::move(created),
-                                               std::move(nameRoom));
+  keeper->Take(std::move(created));
+  *temporary = std::move(keeper);
   const SaveResult written = content.Write(&(*temporary)->file(), error);
   if (written != SaveResult::kSaved) temporary->reset();  // removed
   return written;
