@@ -79,6 +79,12 @@ void LineGatherer::Finish() {
   StoreBounds(bounds_, count_, set_);
 }
 
+bool LineGatherer::StartsWithNumber(std::string_view line) {
+  SplitFields(line, Separator::kBlanks, &fields_);
+  double v = 0;
+  return ParseGridNumber(fields_[0], true, &v);
+}
+
 // Before the first data line: finds the layout from `line`, or takes it as
 // the header (the first line, beginning with a name), or drops it. Returns
 // whether `line` is the first data line.
@@ -89,9 +95,7 @@ bool LineGatherer::FindLayout(std::string_view line, int64_t number) {
     if (headerSeen_) ApplyHeader(header_, &layout_);
     return true;
   }
-  SplitFields(line, Separator::kBlanks, &fields_);
-  double v = 0;
-  const bool isNumber = ParseGridNumber(fields_[0], true, &v);
+  const bool isNumber = StartsWithNumber(line);
   if (!headerSeen_ && notes_.droppedLines == 0 && !isNumber &&
       HasLetter(line)) {
     header_.assign(line);
@@ -117,9 +121,7 @@ bool LineGatherer::FindChosenLayout(std::string_view line, int64_t number) {
     haveLayout_ = true;
     return true;
   }
-  SplitFields(line, Separator::kBlanks, &fields_);
-  double v = 0;
-  const bool isNumber = ParseGridNumber(fields_[0], true, &v);
+  const bool isNumber = StartsWithNumber(line);
   if (!isNumber && HasLetter(line) && !headerNamesAny_) {
     if (headerSeen_) Drop(DropReason::kCoordinateNotNumber, headerLine_);
     header_.assign(line);

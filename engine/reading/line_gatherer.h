@@ -127,6 +127,10 @@ class LineGatherer {
     }
   }
 
+  // Whether the first blank-separated field of a line before the layout
+  // is a number (a data line too short, or a header), read with either
+  // decimal mark.
+  bool StartsWithNumber(std::string_view line);
   bool FindLayout(std::string_view line, int64_t number);
   bool FindChosenLayout(std::string_view line, int64_t number);
 

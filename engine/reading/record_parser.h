@@ -140,24 +140,21 @@ inline const char* ParseCommonLine(const char* p, Fields* fields) {
       // N 10^k is.
       fields->bytes[c] = static_cast<uint8_t>(
           negative != 0 ? 0 : whole < 255 ? whole : 255);
-      if (c > 0) {
-        if (c + 1 < kValueCount) {
-          if (*p != ',') return nullptr;
-          ++p;
-        }
-        continue;  // only the first value is wanted as a double
-      }
     }
-    // The sign goes onto the integer, without a branch: signs that vary at
-    // random from line to line would defeat the branch predictor. The
-    // division rounds alike on both sides of zero, so (-m) / p is -(m / p);
-    // only a zero needs its sign put back, as -0.
-    const int64_t signedMantissa =
-        static_cast<int64_t>((mantissa ^ (0 - negative)) + negative);
-    double value =
-        static_cast<double>(signedMantissa) / kExactPowersOfTen[fraction];
-    if (mantissa == 0 && negative != 0) value = -0.0;
-    fields->v[c] = value;
+    // Only the first value is wanted as a double (a colour's for the
+    // bounds).
+    if (c == 0) {
+      // The sign goes onto the integer, without a branch: signs that vary
+      // at random from line to line would defeat the branch predictor. The
+      // division rounds alike on both sides of zero, so (-m) / p is
+      // -(m / p); only a zero needs its sign put back, as -0.
+      const int64_t signedMantissa =
+          static_cast<int64_t>((mantissa ^ (0 - negative)) + negative);
+      double value =
+          static_cast<double>(signedMantissa) / kExactPowersOfTen[fraction];
+      if (mantissa == 0 && negative != 0) value = -0.0;
+      fields->v[c] = value;
+    }
     if (c + 1 < kValueCount) {
       if (*p != ',') return nullptr;
       ++p;
