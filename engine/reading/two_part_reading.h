@@ -6,6 +6,7 @@
 #ifndef PLOTMERE_ENGINE_READING_TWO_PART_READING_H_
 #define PLOTMERE_ENGINE_READING_TWO_PART_READING_H_
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "engine/reading/block_source.h"
@@ -13,6 +14,10 @@
 #include "engine/reading/sample_set.h"
 
 namespace plotmere {
+
+// The commas among the `n` bytes at `p`: how the second part bounds the
+// records before it.
+int64_t CountCommas(const char* p, size_t n);
 
 // Reads the records of `set->input`, a plain file that can seek, in two
 // parts: the second from the first line start at or after `splitAt` (past

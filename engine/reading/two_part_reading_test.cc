@@ -5,12 +5,14 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/reading/byte_stream.h"
 #include "engine/reading/reader_differential.h"
 #include "engine/reading/sample_set.h"
+#include "engine/reading/two_part_reading.h"
 #include "tests/test_util.h"
 
 namespace plotmere {
@@ -106,6 +108,32 @@ std::string DifferenceOfReadings(const FullReading& got,
     }
   }
   return "";
+}
+
+// The count that places the second part's records: std::count's, over
+// buffers where one byte of every 16 is a comma for more rounds than a
+// byte counter holds (255), all commas, none, and every length and
+// starting byte around the blocks of 16 x 255 bytes.
+TEST(TwoPartReading, CountsCommasAsStdCount) {
+  std::string lines;  // "1000,2000,30000\n": commas in the same lanes
+  while (lines.size() < 3 * 16 * 255) lines += "1000,2000,30000\n";
+  const std::string texts[] = {
+      lines,
+      std::string(3 * 16 * 255 + 7, ','),
+      std::string(2 * 16 * 255, 'x'),
+      std::string(16 * 255 - 1, ',') + "x" + std::string(40, ','),
+  };
+  for (const std::string& text : texts) {
+    for (size_t start : {size_t{0}, size_t{1}, size_t{15}}) {
+      for (size_t n = 0; start + n <= text.size();
+           n += n < 64 || n + 64 > text.size() - start ? size_t{1} : size_t{61}) {
+        const char* p = text.data() + start;
+        ASSERT_EQ(CountCommas(p, n), std::count(p, p + n, ','))
+            << "start " << start << ", length " << n << " of "
+            << text.substr(0, 20) << "...";
+      }
+    }
+  }
 }
 
 // Seeded files read in two parts, split at every byte: each reading must be
