@@ -22,12 +22,15 @@ double Clip(double v) {
   return v;  // a NaN fails both tests and stays a NaN
 }
 
-// The records a fill takes: those whose row (y - minY) is at least `first`
-// and below `last`. Two bands that meet share the records out, each pixel to
-// one of them, and so may be filled at once.
+// The records a fill takes: among records `begin` ... `end` - 1, those whose
+// row (y - minY) is at least `first` and below `last`. Two bands of rows
+// that meet share the records out, each pixel to one of them, and so may be
+// filled at once.
 struct Band {
   int64_t first = INT64_MIN;
   int64_t last = INT64_MAX;
+  int32_t begin = 0;
+  int32_t end = INT32_MAX;
 };
 
 // The single-value records of `band`: a grey level each, written as that
@@ -35,10 +38,11 @@ struct Band {
 // (kAlpha). Instantiated apart, so that the plain grey picture, which most
 // runs make, has a loop with nothing in it but what it needs.
 // kBanded: only the records of `band`; a fill on one thread takes all and
-// keeps the test out of its loop.
+// keeps the test out of its loop. Returns the records of the band's range
+// whose row lies outside its rows (0 unless kBanded).
 template <bool kMapped, bool kAlpha, bool kBanded>
-void FillSingleValue(SampleSet* set, RasterImage* image, const GreyRule& rule,
-                     const Rgb* colourMap, Band band) {
+int64_t FillSingleValue(const SampleSet* set, RasterImage* image,
+                        const GreyRule& rule, const Rgb* colourMap, Band band) {
   const int32_t width = image->width;
   const int32_t height = image->height;
   // The planes in locals: a byte written through one may alias anything,
@@ -58,14 +62,19 @@ void FillSingleValue(SampleSet* set, RasterImage* image, const GreyRule& rule,
   const bool shift = low != 0.0;
   const bool divide = rule.divide;
   const double divisor = rule.divisor;
-  double* v = set->values;
-  for (int32_t i = 0; i < count; ++i) {
+  const double* v = set->values;
+  const int32_t end = std::min(count, band.end);
+  int64_t strays = 0;
+  for (int32_t i = band.begin; i < end; ++i) {
     const int64_t dy = ys[i] - minY;
-    if (kBanded && (dy < band.first || dy >= band.last)) continue;
+    if (kBanded && (dy < band.first || dy >= band.last)) {
+      ++strays;
+      continue;
+    }
     // Subtracting 0 and dividing by 1 give the value itself, bit for bit,
     // so they are left out where they would be all.
-    if (shift) v[i] = v[i] - low;
-    const double q = divide ? v[i] / divisor : v[i];
+    const double shifted = shift ? v[i] - low : v[i];
+    const double q = divide ? shifted / divisor : shifted;
     const uint8_t grey = ClippedToByte(Clip(q));
     const int64_t dx = xs[i] - minX;
     if (dx < 0 || dx >= width || dy < 0 || dy >= height) continue;
@@ -82,10 +91,12 @@ void FillSingleValue(SampleSet* set, RasterImage* image, const GreyRule& rule,
     }
     if constexpr (kAlpha) alpha[index] = 255;
   }
+  return strays;
 }
 
 template <bool kAlpha, bool kBanded>
-void FillThreeChannels(SampleSet* set, RasterImage* image, Band band) {
+int64_t FillThreeChannels(const SampleSet* set, RasterImage* image,
+                          Band band) {
   const int32_t width = image->width;
   const int32_t height = image->height;
   // The planes in locals: a byte written through one may alias anything,
@@ -103,9 +114,14 @@ void FillThreeChannels(SampleSet* set, RasterImage* image, Band band) {
   const uint8_t* r = set->channels[0];
   const uint8_t* g = set->channels[1];
   const uint8_t* b = set->channels[2];
-  for (int32_t i = 0; i < count; ++i) {
+  const int32_t end = std::min(count, band.end);
+  int64_t strays = 0;
+  for (int32_t i = band.begin; i < end; ++i) {
     const int64_t dy = ys[i] - minY;
-    if (kBanded && (dy < band.first || dy >= band.last)) continue;
+    if (kBanded && (dy < band.first || dy >= band.last)) {
+      ++strays;
+      continue;
+    }
     const int64_t dx = xs[i] - minX;
     if (dx < 0 || dx >= width || dy < 0 || dy >= height) continue;
     const int64_t index = dy * width + dx;
@@ -114,6 +130,7 @@ void FillThreeChannels(SampleSet* set, RasterImage* image, Band band) {
     blue[index] = b[i];
     if constexpr (kAlpha) alpha[index] = 255;
   }
+  return strays;
 }
 
 }  // namespace
@@ -171,7 +188,7 @@ ValueBounds Join(const ValueBounds& a, const ValueBounds& b) {
           true};
 }
 
-void FillRaster(SampleSet* set, RasterImage* image, bool normalize,
+void FillRaster(const SampleSet* set, RasterImage* image, bool normalize,
                 const Rgb* colourMap) {
   FillRaster(set, image, ShiftRule(*set, normalize), colourMap);
 }
@@ -179,44 +196,92 @@ void FillRaster(SampleSet* set, RasterImage* image, bool normalize,
 namespace {
 
 // The records of `band` (kBanded; else all) into the picture, by the loop
-// of the mode.
+// of the mode. Returns the records of the band's range outside its rows.
 template <bool kBanded>
-void FillBand(SampleSet* set, RasterImage* image, const GreyRule& rule,
-              const Rgb* colourMap, Band band) {
+int64_t FillBand(const SampleSet* set, RasterImage* image,
+                 const GreyRule& rule, const Rgb* colourMap, Band band) {
   const bool alpha = image->alpha != nullptr;
   if (set->threeChannel) {
-    if (alpha) {
-      FillThreeChannels<true, kBanded>(set, image, band);
-    } else {
-      FillThreeChannels<false, kBanded>(set, image, band);
-    }
-  } else if (colourMap != nullptr) {
-    if (alpha) {
-      FillSingleValue<true, true, kBanded>(set, image, rule, colourMap, band);
-    } else {
-      FillSingleValue<true, false, kBanded>(set, image, rule, colourMap, band);
-    }
-  } else if (alpha) {
-    FillSingleValue<false, true, kBanded>(set, image, rule, nullptr, band);
-  } else {
-    FillSingleValue<false, false, kBanded>(set, image, rule, nullptr, band);
+    return alpha ? FillThreeChannels<true, kBanded>(set, image, band)
+                 : FillThreeChannels<false, kBanded>(set, image, band);
   }
+  if (colourMap != nullptr) {
+    return alpha ? FillSingleValue<true, true, kBanded>(set, image, rule,
+                                                        colourMap, band)
+                 : FillSingleValue<true, false, kBanded>(set, image, rule,
+                                                         colourMap, band);
+  }
+  return alpha ? FillSingleValue<false, true, kBanded>(set, image, rule,
+                                                       nullptr, band)
+               : FillSingleValue<false, false, kBanded>(set, image, rule,
+                                                        nullptr, band);
 }
 
 // Fewer records than this are filled on one thread: starting another costs
 // more than it brings.
 constexpr int32_t kTwoBandRecords = int32_t{1} << 20;
 
+// Whether the records seem to come row by row, rows in order, as most grids
+// are written: `samples` records spread over the set, each row at least the
+// one before. A guess only: what it leads to is exact either way.
+bool SeemsInRowOrder(const SampleSet& set) {
+  constexpr int32_t kSamples = 64;
+  const int32_t step = set.count / kSamples;
+  if (step == 0) return false;
+  for (int32_t i = step; i < set.count; i += step) {
+    if (set.ys[i] < set.ys[i - step]) return false;
+  }
+  return true;
+}
+
+// The first record whose row is at least `row`, where the rows go up from
+// record to record (else some record: the fill checks what it finds).
+int32_t FirstRecordOfRow(const SampleSet& set, int64_t row) {
+  int32_t low = 0, high = set.count;
+  while (low < high) {
+    const int32_t mid = low + (high - low) / 2;
+    if (set.ys[mid] - static_cast<int64_t>(set.minY) < row) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return low;
+}
+
+// Fills the bands `bands[k]` for each k with `wanted[k]`, both at once where
+// both are wanted and a second thread starts. Returns the strays of each.
+void FillBands(const SampleSet* set, RasterImage* image, const GreyRule& rule,
+               const Rgb* colourMap, const Band bands[2], const bool wanted[2],
+               int64_t strays[2]) {
+  std::thread second;
+  if (wanted[0] && wanted[1]) {
+    try {
+      second = std::thread([&] {
+        strays[1] = FillBand<true>(set, image, rule, colourMap, bands[1]);
+      });
+    } catch (const std::system_error&) {
+      strays[1] = FillBand<true>(set, image, rule, colourMap, bands[1]);
+    }
+  } else if (wanted[1]) {
+    strays[1] = FillBand<true>(set, image, rule, colourMap, bands[1]);
+  }
+  if (wanted[0]) {
+    strays[0] = FillBand<true>(set, image, rule, colourMap, bands[0]);
+  }
+  if (second.joinable()) second.join();
+}
+
 }  // namespace
 
-void FillRaster(SampleSet* set, RasterImage* image, const GreyRule& rule,
+void FillRaster(const SampleSet* set, RasterImage* image, const GreyRule& rule,
                 const Rgb* colourMap) {
   FillRaster(set, image, rule, colourMap,
              set->count >= kTwoBandRecords && image->height >= 2 &&
                  UsableCores() >= 2);
 }
 
-void FillRaster(SampleSet* set, RasterImage* image, const GreyRule& rule,
+void FillRaster(const SampleSet* set, RasterImage* image, const GreyRule& rule,
                 const Rgb* colourMap, bool twoThreads) {
   if (!twoThreads) {
     FillBand<false>(set, image, rule, colourMap, Band{});
@@ -226,16 +291,26 @@ void FillRaster(SampleSet* set, RasterImage* image, const GreyRule& rule,
   // pixel belongs to one band, and within a band the records keep their
   // order, so that a later record at a pixel still replaces an earlier one.
   const int64_t middle = image->height / 2;
-  const Band upper{middle, INT64_MAX};
-  std::thread second;
-  try {
-    second = std::thread(
-        [=] { FillBand<true>(set, image, rule, colourMap, upper); });
-  } catch (const std::system_error&) {
-    FillBand<true>(set, image, rule, colourMap, upper);  // on this one
+  const Band all[2] = {Band{INT64_MIN, middle}, Band{middle, INT64_MAX}};
+  const bool both[2] = {true, true};
+  int64_t strays[2] = {0, 0};
+  if (!SeemsInRowOrder(*set)) {
+    FillBands(set, image, rule, colourMap, all, both, strays);
+    return;
   }
-  FillBand<true>(set, image, rule, colourMap, Band{INT64_MIN, middle});
-  if (second.joinable()) second.join();
+  // Records in row order: the lower rows' records come first, and each
+  // thread takes only the records of its own rows. A record of the other
+  // band's rows among them (the order was only a guess) leaves that band
+  // without it: that band is then filled again from all the records, in
+  // order, over what was written of it.
+  const int32_t split = FirstRecordOfRow(*set, middle);
+  const Band halves[2] = {Band{INT64_MIN, middle, 0, split},
+                          Band{middle, INT64_MAX, split, INT32_MAX}};
+  FillBands(set, image, rule, colourMap, halves, both, strays);
+  const bool again[2] = {strays[1] > 0, strays[0] > 0};
+  if (again[0] || again[1]) {
+    FillBands(set, image, rule, colourMap, all, again, strays);
+  }
 }
 
 }  // namespace plotmere

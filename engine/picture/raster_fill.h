@@ -66,23 +66,23 @@ ValueBounds Join(const ValueBounds& a, const ValueBounds& b);
 /// order.
 /// REQUIRES: `image` covers every record (as the reader's bounds give it); a
 /// record outside it is skipped all the same.
-/// The single values of `set` are rewritten in place with the shifted
-/// values; nothing else of it changes. `colourMap`, when not null, holds the 256 colours of the grey
-/// levels (ColourMapTable); three-channel files ignore it. Never allocates
-/// and never fails.
-void FillRaster(SampleSet* set, RasterImage* image, bool normalize,
+/// The set is left as it was. `colourMap`, when not null, holds the 256
+/// colours of the grey levels (ColourMapTable); three-channel files ignore
+/// it. Never fails, and allocates nothing but a thread's start.
+void FillRaster(const SampleSet* set, RasterImage* image, bool normalize,
                 const Rgb* colourMap = nullptr);
 
-/// The same with the grey levels of `rule` (ShiftRule gives the above). The
-/// single values are rewritten with v - low where `low` is not 0. A large
-/// set, where the process may run on two cores, is filled by two threads at
-/// once, each taking the records of its half of the rows: the same pixels.
-void FillRaster(SampleSet* set, RasterImage* image, const GreyRule& rule,
+/// The same with the grey levels of `rule` (ShiftRule gives the above). A
+/// large set, where the process may run on two cores, is filled by two
+/// threads at once, each taking the records of its half of the rows: the
+/// same pixels. Where the records come row by row, each thread reads only
+/// its own rows' records.
+void FillRaster(const SampleSet* set, RasterImage* image, const GreyRule& rule,
                 const Rgb* colourMap);
 
 /// The same on two threads (`twoThreads`, where a second can start) or on
 /// this one, whatever the set's size: for tests.
-void FillRaster(SampleSet* set, RasterImage* image, const GreyRule& rule,
+void FillRaster(const SampleSet* set, RasterImage* image, const GreyRule& rule,
                 const Rgb* colourMap, bool twoThreads);
 
 /// The byte of a value that is already clipped: truncation toward zero, and

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -310,11 +312,22 @@ TEST(FillRaster, RecordsOutsideThePictureAreSkipped) {
   }
 }
 
+// How the records of a set follow one another.
+enum class Order {
+  kRandom,         // rows at random
+  kRows,           // row by row, rows in order, as most grids are written
+  kRowsAndStrays,  // row by row, but for a record of each half's rows
+                   // among the other half's records
+};
+
 // A large set filled by two threads, each taking half of the rows, gives
-// the pixels and rewritten values of the fill on one thread: records that
-// land on one pixel several times (the last wins), records outside the
-// picture in either band, every loop of the fill, shifted and divided
-// values.
+// the pixels of the fill on one thread and leaves the values as they were:
+// records that land on one pixel several times (the last wins), records
+// outside the picture in either band, every loop of the fill, shifted and
+// divided values; records at random, row by row (each thread then reads
+// only its own half of the records), and row by row with a record of the
+// other half's rows in each half, on a column no other record reaches (the
+// fill must find it and fill that half again).
 TEST(FillRaster, TwoBandsFillAsOne) {
   const Rgb* magma = ColourMapTable(ColourMap::kMagma);
   uint32_t state = 12345;
@@ -323,57 +336,80 @@ TEST(FillRaster, TwoBandsFillAsOne) {
     return state >> 8;
   };
   const int32_t width = 37, height = 29, count = 5000;
-  for (bool three : {false, true}) {
-    for (const Rgb* map : {static_cast<const Rgb*>(nullptr), magma}) {
-      for (bool alpha : {false, true}) {
-        SCOPED_TRACE(std::string(three ? "three channels" : "single value") +
-                     (map != nullptr ? ", mapped" : "") +
-                     (alpha ? ", alpha" : ""));
-        std::vector<int32_t> xs(count), ys(count);
-        std::vector<double> values(count);
-        std::vector<uint8_t> channels[3];
-        for (auto& c : channels) c.resize(count);
-        for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-          // A few records fall outside the picture, above and below.
-          xs[i] = static_cast<int32_t>(next() % (width + 2)) - 1;
-          ys[i] = static_cast<int32_t>(next() % (height + 4)) - 2;
-          values[i] = static_cast<double>(next() % 100000) / 100.0 - 300.0;
-          for (auto& c : channels) c[i] = static_cast<uint8_t>(next());
-        }
-        GreyRule rule;
-        rule.low = -300;
-        rule.divisor = 1000.0 / 255.0;
-        rule.divide = true;
-        std::unique_ptr<RasterImage> images[2];
-        std::vector<double> rewritten[2];
-        for (int threads = 1; threads <= 2; ++threads) {
-          std::vector<double> v = values;
-          SampleSet set;
-          set.xs = xs.data();
-          set.ys = ys.data();
-          set.values = v.data();
-          for (int c = 0; c < 3; ++c) set.channels[c] = channels[c].data();
-          set.threeChannel = three;
-          set.count = count;
-          std::unique_ptr<RasterImage>& image = images[threads - 1];
-          image = CreateRasterImage(width, height);
-          ASSERT_TRUE(image);
-          if (alpha) {
-            ASSERT_TRUE(AddAlphaPlane(image.get()));
+  for (Order order : {Order::kRandom, Order::kRows, Order::kRowsAndStrays}) {
+    for (bool three : {false, true}) {
+      for (const Rgb* map : {static_cast<const Rgb*>(nullptr), magma}) {
+        for (bool alpha : {false, true}) {
+          SCOPED_TRACE(std::string("order ") +
+                       std::to_string(static_cast<int>(order)) +
+                       (three ? ", three channels" : ", single value") +
+                       (map != nullptr ? ", mapped" : "") +
+                       (alpha ? ", alpha" : ""));
+          std::vector<int32_t> xs(count), ys(count);
+          std::vector<double> values(count);
+          std::vector<uint8_t> channels[3];
+          for (auto& c : channels) c.resize(count);
+          for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+            // A few records fall outside the picture, left and right, above
+            // and below. Row by row, column 0 is left to the strays.
+            xs[i] = order == Order::kRandom
+                        ? static_cast<int32_t>(next() % (width + 2)) - 1
+                        : 1 + static_cast<int32_t>(next() % width);
+            ys[i] = static_cast<int32_t>(next() % (height + 4)) - 2;
+            values[i] = static_cast<double>(next() % 100000) / 100.0 - 300.0;
+            for (auto& c : channels) c[i] = static_cast<uint8_t>(next());
           }
-          FillRaster(&set, image.get(), rule, map, threads == 2);
-          rewritten[threads - 1] = v;
-        }
-        const size_t pixels = static_cast<size_t>(width) * height;
-        for (size_t p = 0; p < pixels; ++p) {
-          ASSERT_EQ(images[0]->red[p], images[1]->red[p]) << "pixel " << p;
-          ASSERT_EQ(images[0]->green[p], images[1]->green[p]) << "pixel " << p;
-          ASSERT_EQ(images[0]->blue[p], images[1]->blue[p]) << "pixel " << p;
-          if (alpha) {
-            ASSERT_EQ(images[0]->alpha[p], images[1]->alpha[p]) << "pixel " << p;
+          if (order != Order::kRandom) std::sort(ys.begin(), ys.end());
+          if (order == Order::kRowsAndStrays) {
+            xs[10] = 0;
+            ys[10] = height - 1;  // the last row among the first records
+            values[10] = 400;     // a level that shows in every mode
+            for (auto& c : channels) c[10] = 200;
+            xs[count - 10] = 0;
+            ys[count - 10] = 0;  // the first row among the last records
+          }
+          GreyRule rule;
+          rule.low = -300;
+          rule.divisor = 1000.0 / 255.0;
+          rule.divide = true;
+          std::unique_ptr<RasterImage> images[2];
+          for (int threads = 1; threads <= 2; ++threads) {
+            std::vector<double> v = values;
+            SampleSet set;
+            set.xs = xs.data();
+            set.ys = ys.data();
+            set.values = v.data();
+            for (int c = 0; c < 3; ++c) set.channels[c] = channels[c].data();
+            set.threeChannel = three;
+            set.count = count;
+            std::unique_ptr<RasterImage>& image = images[threads - 1];
+            image = CreateRasterImage(width, height);
+            ASSERT_TRUE(image);
+            if (alpha) {
+              ASSERT_TRUE(AddAlphaPlane(image.get()));
+            }
+            FillRaster(&set, image.get(), rule, map, threads == 2);
+            EXPECT_EQ(v, values) << "the values as they were";
+          }
+          if (order == Order::kRowsAndStrays) {
+            const size_t top = static_cast<size_t>(height - 1) * width;
+            EXPECT_NE(images[0]->red[top] | images[0]->green[top] |
+                          images[0]->blue[top],
+                      0)
+                << "a stray sets its pixel";
+          }
+          const size_t pixels = static_cast<size_t>(width) * height;
+          for (size_t p = 0; p < pixels; ++p) {
+            ASSERT_EQ(images[0]->red[p], images[1]->red[p]) << "pixel " << p;
+            ASSERT_EQ(images[0]->green[p], images[1]->green[p])
+                << "pixel " << p;
+            ASSERT_EQ(images[0]->blue[p], images[1]->blue[p]) << "pixel " << p;
+            if (alpha) {
+              ASSERT_EQ(images[0]->alpha[p], images[1]->alpha[p])
+                  << "pixel " << p;
+            }
           }
         }
-        EXPECT_EQ(rewritten[0], rewritten[1]) << "the shifted values";
       }
     }
   }
