@@ -266,7 +266,7 @@ bool RenderAndSave(SampleSet* set, const std::string& dataPath,
                    const std::string& pictureName, const ConvertOptions& options,
                    FileSystem& fileSystem, Prompter& prompter,
                    BatchListener* listener, PagePreparer* preparer,
-                   std::unique_ptr<SaveInFlight>* inFlight);
+                   std::unique_ptr<SaveInFlight>* inFlight, bool lastFile);
 }  // namespace
 
 bool RenderAndSave(SampleSet* set, const std::string& dataPath,
@@ -274,7 +274,7 @@ bool RenderAndSave(SampleSet* set, const std::string& dataPath,
                    FileSystem& fileSystem, Prompter& prompter,
                    BatchListener* listener, PagePreparer* preparer) {
   return RenderAndSave(set, dataPath, pictureName, options, fileSystem,
-                       prompter, listener, preparer, nullptr);
+                       prompter, listener, preparer, nullptr, false);
 }
 
 namespace {
@@ -282,11 +282,13 @@ namespace {
 // RenderAndSave, where with `inFlight` not null, and no world file to
 // follow, the picture's sync and move may be left to a thread of its own:
 // then *inFlight is set and what became of the picture is not yet told.
+// `lastFile`: no file of the batch follows, and the arrays go back to the
+// system on the helper once the picture is drawn, while it is written.
 bool RenderAndSave(SampleSet* set, const std::string& dataPath,
                    const std::string& pictureName, const ConvertOptions& options,
                    FileSystem& fileSystem, Prompter& prompter,
                    BatchListener* listener, PagePreparer* preparer,
-                   std::unique_ptr<SaveInFlight>* inFlight) {
+                   std::unique_ptr<SaveInFlight>* inFlight, bool lastFile) {
   if (!CheckSize(*set, dataPath, options, prompter)) return false;
   const GreyRule rule = GreyRuleFor(*set, options);
   if (listener != nullptr) {
@@ -295,6 +297,8 @@ bool RenderAndSave(SampleSet* set, const std::string& dataPath,
   }
   const std::unique_ptr<RasterImage> image =
       DrawPicture(set, options, rule, preparer);
+  // Only the set's size and place on the map are wanted from here on.
+  if (image && lastFile && preparer != nullptr) preparer->ReleaseArrays(*set);
   PictureOutcome outcome = PictureOutcome::kWritten;
   bool enoughMemory = false;
   if (image) {
@@ -519,7 +523,8 @@ void ReleaseBufferBeforeLargePicture(SampleSet* set) {
 // file is read.
 bool ConvertFile(const std::string& path, const ConvertOptions& options,
                  FileSystem& fileSystem, BatchFront& front, SampleSet* set,
-                 PagePreparer* preparer, ReadObserver* observer) {
+                 PagePreparer* preparer, ReadObserver* observer,
+                 bool lastFile) {
   return WithFileRead(path, options, front, &front, set, preparer, observer,
                       [&] {
     front.FileRead(path, *set);  // the last picture is told first
@@ -527,7 +532,7 @@ bool ConvertFile(const std::string& path, const ConvertOptions& options,
     const std::string pictureName = PictureNameFor(path, options, fileSystem);
     std::unique_ptr<SaveInFlight>* const slot = front.NextSlot();
     const bool goOn = RenderAndSave(set, path, pictureName, options, fileSystem,
-                                    front, &front, preparer, slot);
+                                    front, &front, preparer, slot, lastFile);
     if (slot != nullptr && *slot) front.InFlight(pictureName);
     return goOn;
   });
@@ -589,14 +594,16 @@ bool ConvertFiles(const std::vector<std::string>& paths,
     // picture: ShowFailure through the front settles it.
     if (!ArraysFor(path, options, front, &arrays)) return false;
     if (!ConvertFile(path, run, fileSystem, front, &arrays.set(), &preparer,
-                     &observer)) {
+                     &observer, &path == &paths.back())) {
       return false;
     }
   }
   // The arrays go back to the system while the last picture's sync and
   // move run: replacing an old picture frees its blocks, which takes about
   // as long as giving back the arrays of a large file (12 ms and 20 ms for
-  // 4096 x 4096). The helper is idle by then and never touches them again.
+  // 4096 x 4096). Where a helper runs, it gave back their pages already,
+  // while the picture was written. It is idle by then and never touches
+  // them again.
   preparer.WaitUntilIdle();
   FreeSampleArrays(&arrays.set());
   front.Settle();

@@ -127,6 +127,30 @@ void PagePreparer::EndPicture() {
   for (uint8_t*& plane : planes_) plane = nullptr;
 }
 
+void PagePreparer::ReleaseArrays(const SampleSet& set) {
+  if (!active()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t n = static_cast<size_t>(set.capacity);
+    releaseCount_ = 0;
+    releases_[releaseCount_++] = {reinterpret_cast<uint8_t*>(set.xs),
+                                  n * sizeof(int32_t)};
+    releases_[releaseCount_++] = {reinterpret_cast<uint8_t*>(set.ys),
+                                  n * sizeof(int32_t)};
+    releases_[releaseCount_++] = {reinterpret_cast<uint8_t*>(set.values),
+                                  n * sizeof(double)};
+    for (uint8_t* channel : set.channels) {
+      releases_[releaseCount_++] = {channel, n};
+    }
+    // Their pages are gone: a later file would need them made present
+    // again.
+    for (int64_t& prepared : prepared_) prepared = 0;
+    reading_ = false;
+    isIdle_ = false;
+  }
+  wake_.notify_one();
+}
+
 int64_t PagePreparer::WaitUntilIdle() {
   std::unique_lock<std::mutex> lock(mutex_);
   idle_.wait(lock, [this] { return isIdle_ || !active(); });
@@ -215,6 +239,13 @@ void PagePreparer::Run() {
   KeepExitSignalsAwayFromThisThread();
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stop_) {
+    if (releaseCount_ > 0) {
+      const Range range = releases_[--releaseCount_];
+      lock.unlock();
+      if (range.address != nullptr) ReleasePages(range.address, range.size);
+      lock.lock();
+      continue;
+    }
     Range ranges[3];
     int count = 0;
     if (!NextChunk(ranges, &count)) {

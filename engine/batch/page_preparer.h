@@ -70,6 +70,13 @@ class PagePreparer : public ReadObserver {
   /// The fill is done; returns once the helper has let go of the planes.
   void EndPicture();
 
+  /// The arrays of `set` are done with for the rest of the batch (its last
+  /// picture is drawn): the helper gives their pages back to the system
+  /// (ReleasePages) while the picture is written, instead of the batch's
+  /// thread at its end. Without a helper nothing happens. REQUIRES: nothing
+  /// reads or writes the arrays afterwards; the reader is done with them.
+  void ReleaseArrays(const SampleSet& set);
+
   /// For tests and measurements: returns once the helper has nothing left
   /// to do, and tells how many bytes of arrays and planes it made present
   /// so far.
@@ -118,6 +125,10 @@ class PagePreparer : public ReadObserver {
   size_t planeSize_ = 0;
   size_t planePrepared_ = 0;
   bool filling_ = false;
+
+  // The arrays' ranges left to give back (ReleaseArrays).
+  Range releases_[6];
+  int releaseCount_ = 0;
   bool busyWithPlanes_ = false;
 
   int64_t preparedBytes_ = 0;

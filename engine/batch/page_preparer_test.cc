@@ -104,6 +104,41 @@ TEST(PagePreparer, PreparesThePlanesWhileTheyAreFilled) {
   preparer.EndPicture();
 }
 
+// Once the batch is done with the arrays, the helper gives their pages
+// back: they read as zeros, and a later file has them made present anew
+// from its first record.
+TEST(PagePreparer, GivesTheArraysBack) {
+  PagePreparer preparer;
+  if (!preparer.active()) GTEST_SKIP() << "no helper on this system";
+  SampleArrays arrays;
+  ASSERT_TRUE(arrays.Allocate(int32_t{1} << 18));
+  SampleSet& set = arrays.set();
+  const size_t n = static_cast<size_t>(set.capacity);
+  set.threeChannel = false;
+  preparer.StartFile(set, 600);  // at most 100 records of "0,0,0\n"
+  preparer.WaitUntilIdle();
+  preparer.EndFile();
+  for (size_t i = 0; i < n; ++i) {
+    set.xs[i] = set.ys[i] = 7;
+    set.values[i] = 7;
+    for (uint8_t* channel : set.channels) channel[i] = 7;
+  }
+  preparer.ReleaseArrays(set);
+  preparer.WaitUntilIdle();
+  // Whole pages only: a page the array shares with another block stays.
+  const size_t middle = n / 2;
+  EXPECT_EQ(set.xs[middle], 0);
+  EXPECT_EQ(set.ys[middle], 0);
+  EXPECT_EQ(set.values[middle], 0.0);
+  for (const uint8_t* channel : set.channels) EXPECT_EQ(channel[middle], 0);
+
+  const int64_t before = preparer.WaitUntilIdle();
+  preparer.StartFile(set, 600);
+  EXPECT_EQ(preparer.WaitUntilIdle() - before, 100 * (4 + 4 + 8))
+      << "the first records' pages made present again";
+  preparer.EndFile();
+}
+
 // In a death test's child: a preparer under an address space too small for
 // a thread's stack. Returns 0 when it has no helper and its calls return at
 // once; 3 when the thread started after all (within the limit), 4 when no
