@@ -222,7 +222,7 @@ int64_t FillBand(const SampleSet* set, RasterImage* image,
 constexpr int32_t kTwoBandRecords = int32_t{1} << 20;
 
 // Whether the records seem to come row by row, rows in order, as most grids
-// are written: `samples` records spread over the set, each row at least the
+// are written: 64 records spread over the set, each row at least the
 // one before. A guess only: what it leads to is exact either way.
 bool SeemsInRowOrder(const SampleSet& set) {
   constexpr int32_t kSamples = 64;
