@@ -115,18 +115,21 @@ std::string DifferenceOfReadings(const FullReading& got,
 // byte counter holds (255), all commas, none, and every length and
 // starting byte around the blocks of 16 x 255 bytes.
 TEST(TwoPartReading, CountsCommasAsStdCount) {
+  constexpr size_t kBlock = size_t{16} * 255;
+  constexpr size_t kOne = 1, kStride = 61;
   std::string lines;  // "1000,2000,30000\n": commas in the same lanes
-  while (lines.size() < 3 * 16 * 255) lines += "1000,2000,30000\n";
+  while (lines.size() < 3 * kBlock) lines += "1000,2000,30000\n";
   const std::string texts[] = {
       lines,
-      std::string(3 * 16 * 255 + 7, ','),
-      std::string(2 * 16 * 255, 'x'),
-      std::string(16 * 255 - 1, ',') + "x" + std::string(40, ','),
+      std::string(3 * kBlock + 7, ','),
+      std::string(2 * kBlock, 'x'),
+      std::string(kBlock - 1, ',') + "x" + std::string(40, ','),
   };
   for (const std::string& text : texts) {
     for (size_t start : {size_t{0}, size_t{1}, size_t{15}}) {
+      // Every length near the ends, every 61st between.
       for (size_t n = 0; start + n <= text.size();
-           n += n < 64 || n + 64 > text.size() - start ? size_t{1} : size_t{61}) {
+           n += n < 64 || n + 64 > text.size() - start ? kOne : kStride) {
         const char* p = text.data() + start;
         ASSERT_EQ(CountCommas(p, n), std::count(p, p + n, ','))
             << "start " << start << ", length " << n << " of "
