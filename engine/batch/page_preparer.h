@@ -125,13 +125,13 @@ class PagePreparer : public ReadObserver {
   size_t planeSize_ = 0;
   size_t planePrepared_ = 0;
   bool filling_ = false;
+  bool busyWithPlanes_ = false;
+
+  int64_t preparedBytes_ = 0;
 
   // The arrays' ranges left to give back (ReleaseArrays).
   Range releases_[6];
   int releaseCount_ = 0;
-  bool busyWithPlanes_ = false;
-
-  int64_t preparedBytes_ = 0;
   std::thread thread_;
 };
 
