@@ -451,7 +451,6 @@ class PollingObserver final : public ReadObserver {
   std::thread::id batchThread_;
 };
 
-
 // Reads the data file `path` into `set` and then does `then` (which returns
 // false when the batch must stop). Returns false when the batch must stop,
 // after showing the failure. Memory that cannot be had on the way (the grid

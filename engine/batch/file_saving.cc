@@ -84,19 +84,28 @@ class TemporaryFile {
   std::string name_;
 };
 
-// Moves the complete file `from` over `name`, replacing what stands there
-// only as `replacing` allows; a file that came there meanwhile is asked
-// about (kKept on No).
-SaveResult MoveIntoPlace(const std::string& from, const std::string& name,
-                         Replacing replacing, FileSystem& fileSystem,
-                         Prompter& prompter, std::string* error) {
-  MoveResult moved = fileSystem.MoveOver(from, name, replacing, error);
+// Ends the move of the complete file `from` over `name` whose first try
+// gave `moved`: a file that came there meanwhile is asked about (kKept on
+// No, else moved over).
+SaveResult EndMove(MoveResult moved, const std::string& from,
+                   const std::string& name, FileSystem& fileSystem,
+                   Prompter& prompter, std::string* error) {
   if (moved == MoveResult::kNameTaken) {
     if (!prompter.AskToReplace(name)) return SaveResult::kKept;
     moved = fileSystem.MoveOver(from, name, Replacing::kAllowed, error);
   }
   return moved == MoveResult::kMoved ? SaveResult::kSaved
                                      : SaveResult::kWriteFailed;
+}
+
+// Moves the complete file `from` over `name`, replacing what stands there
+// only as `replacing` allows; a file that came there meanwhile is asked
+// about (kKept on No).
+SaveResult MoveIntoPlace(const std::string& from, const std::string& name,
+                         Replacing replacing, FileSystem& fileSystem,
+                         Prompter& prompter, std::string* error) {
+  return EndMove(fileSystem.MoveOver(from, name, replacing, error), from,
+                 name, fileSystem, prompter, error);
 }
 
 // Writes `content` completely into a new file beside `name`, left in
@@ -201,22 +210,13 @@ class BackgroundSave final : public SaveInFlight {
 
   void Settle(Prompter& prompter, PictureOutcome* outcome) override {
     if (thread_.joinable()) thread_.join();
-    // As MoveIntoPlace ends a move: a name taken while the content was
-    // written is asked about, here on the batch's thread.
-    SaveResult result = SaveResult::kWriteFailed;
-    if (synced_) {
-      MoveResult moved = moved_;
-      if (moved == MoveResult::kNameTaken && prompter.AskToReplace(name_)) {
-        moved = fileSystem_.MoveOver(temporary_->file().name(), name_,
-                                     Replacing::kAllowed, &error_);
-      }
-      if (moved == MoveResult::kNameTaken) {
-        result = SaveResult::kKept;
-      } else if (moved == MoveResult::kMoved) {
-        result = SaveResult::kSaved;
-        temporary_->Moved();
-      }
-    }
+    // A name taken while the content was written is asked about here, on
+    // the batch's thread.
+    const SaveResult result =
+        synced_ ? EndMove(moved_, temporary_->file().name(), name_,
+                          fileSystem_, prompter, &error_)
+                : SaveResult::kWriteFailed;
+    if (result == SaveResult::kSaved) temporary_->Moved();
     temporary_.reset();  // removed unless moved
     TellSaved(result, name_, error_, prompter, outcome);
   }
