@@ -25,6 +25,14 @@ bool CanPopulateForWriting();
 /// zeros. Where the system cannot (Windows, WebAssembly), nothing happens.
 void ReleasePages(void* address, size_t size);
 
+/// True when a block may be far larger than the memory it comes to use, at
+/// no cost: addresses of 64 bits, pages made present only when first
+/// written, and no limit on the process's address space (ulimit -v), which
+/// the spare addresses would use up. False on Windows (a block counts
+/// against the system's commit limit as a whole), in WebAssembly, with
+/// 32-bit addresses and under such a limit: allocate only what is used.
+bool AddressSpaceToSpare();
+
 /// Gives the system back the memory the allocator keeps freed (a helper
 /// thread's, once it is done), where it can; else does nothing.
 void ReturnFreedMemory();

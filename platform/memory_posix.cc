@@ -4,6 +4,7 @@
 // library, malloc_trim.
 #include <stdint.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -38,6 +39,12 @@ void ReleasePages(void* address, size_t size) {
   if (size <= skip) return;
   const size_t length = (size - skip) & ~(kPage - 1);
   if (length > 0) madvise(bytes + skip, length, MADV_DONTNEED);
+}
+
+bool AddressSpaceToSpare() {
+  if (sizeof(void*) < 8) return false;
+  struct rlimit limit;
+  return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
 }
 
 void ReturnFreedMemory() {

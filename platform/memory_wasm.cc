@@ -11,6 +11,8 @@ bool CanPopulateForWriting() { return false; }
 
 void ReleasePages(void*, size_t) {}
 
+bool AddressSpaceToSpare() { return false; }
+
 void ReturnFreedMemory() {}
 
 void ShareOneHeap() {}

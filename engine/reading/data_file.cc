@@ -126,9 +126,7 @@ int64_t DataFile::SplitOffset() const {
   if (kind_ != InputKind::kStrict || UsableCores() < 2) return 0;
   const int64_t bytes = PlainFileBytes();
   if (bytes < kSplitBytes) return 0;
-  // The second part counts the commas of the first before it reads its
-  // own, so it takes a little less than half.
-  return bytes / 20 * 11;
+  return bytes / 2;
 }
 
 void DataFile::Close() {

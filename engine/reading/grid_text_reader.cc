@@ -219,6 +219,8 @@ ReadStatus ReadGridText(SampleSet* set, const ColumnChoice* columns,
                         GridTextFault* fault, int32_t capacity,
                         size_t blockSize, ReadProgress* progress,
                         const SplitReading* split) {
+  // Entry 0 at home, wherever a strict file read before left it.
+  ReturnArraysHome(set);
   LineReader reader(*set->input, blockSize, set->blockBuffer);
   // Never more than the arrays hold, when they are sized to the file.
   LineGatherer gatherer(set, std::min(capacity, set->capacity), columns);

@@ -24,6 +24,7 @@
 #include "engine/reading/record_reading.h"
 #include "engine/reading/sample_set.h"
 #include "engine/reading/two_part_reading.h"
+#include "platform/memory.h"
 
 namespace plotmere {
 
@@ -36,20 +37,35 @@ int32_t RecordsBound(int64_t fileBytes) {
 }
 
 bool AllocateSampleArrays(SampleSet* set, int32_t capacity) {
+  // Room below the homes for the first part of a reading in two parts,
+  // where the address space can spare it: under a limit on it, the room
+  // would leave less for the picture than a reading in one part does.
+  const int32_t room = AddressSpaceToSpare() ? capacity : 0;
   // calloc: the fresh pages of a block this size come zeroed from the
-  // operating system, so asking for zeros costs nothing extra.
-  const size_t n = static_cast<size_t>(capacity);
-  set->xs = static_cast<int32_t*>(calloc(n, sizeof(int32_t)));
-  set->ys = static_cast<int32_t*>(calloc(n, sizeof(int32_t)));
-  set->values = static_cast<double*>(calloc(n, sizeof(double)));
-  for (uint8_t*& channel : set->channels) {
+  // operating system, so asking for zeros costs nothing extra; pages that
+  // nothing writes are never made present.
+  const size_t n = static_cast<size_t>(capacity) + static_cast<size_t>(room);
+  const size_t home = static_cast<size_t>(room);
+  auto* xs = static_cast<int32_t*>(calloc(n, sizeof(int32_t)));
+  auto* ys = static_cast<int32_t*>(calloc(n, sizeof(int32_t)));
+  auto* values = static_cast<double*>(calloc(n, sizeof(double)));
+  uint8_t* channels[3];
+  for (uint8_t*& channel : channels) {
     channel = static_cast<uint8_t*>(calloc(n, 1));
   }
   set->blockBuffer =
       static_cast<char*>(malloc(kReadBlockSize + kReadBlockSlack));
-  if (set->xs == nullptr || set->ys == nullptr || set->values == nullptr ||
-      set->channels[0] == nullptr || set->channels[1] == nullptr ||
-      set->channels[2] == nullptr || set->blockBuffer == nullptr) {
+  // Each pointer at its home; a null one stays null.
+  auto at = [home](auto* p) { return p == nullptr ? p : p + home; };
+  set->xs = at(xs);
+  set->ys = at(ys);
+  set->values = at(values);
+  for (int c = 0; c < 3; ++c) set->channels[c] = at(channels[c]);
+  set->roomBelow = room;
+  set->belowHome = 0;
+  if (xs == nullptr || ys == nullptr || values == nullptr ||
+      channels[0] == nullptr || channels[1] == nullptr ||
+      channels[2] == nullptr || set->blockBuffer == nullptr) {
     FreeSampleArrays(set);
     return false;
   }
@@ -58,23 +74,37 @@ bool AllocateSampleArrays(SampleSet* set, int32_t capacity) {
 }
 
 void FreeSampleArrays(SampleSet* set) {
-  free(set->xs);
-  free(set->ys);
-  set->xs = nullptr;
-  set->ys = nullptr;
-  free(set->values);
-  set->values = nullptr;
-  for (uint8_t*& channel : set->channels) {
-    free(channel);
-    channel = nullptr;
-  }
+  // Each block starts roomBelow entries below the array's home.
+  const ptrdiff_t start = static_cast<ptrdiff_t>(set->belowHome) -
+                          static_cast<ptrdiff_t>(set->roomBelow);
+  auto release = [start](auto*& p) {
+    if (p != nullptr) free(p + start);
+    p = nullptr;
+  };
+  release(set->xs);
+  release(set->ys);
+  release(set->values);
+  for (uint8_t*& channel : set->channels) release(channel);
   free(set->blockBuffer);
   set->blockBuffer = nullptr;
   set->capacity = 0;
+  set->roomBelow = 0;
+  set->belowHome = 0;
+}
+
+void ReturnArraysHome(SampleSet* set) {
+  const int32_t n = set->belowHome;
+  if (n == 0) return;
+  set->xs += n;
+  set->ys += n;
+  set->values += n;
+  for (uint8_t*& channel : set->channels) channel += n;
+  set->belowHome = 0;
 }
 
 void ResetForFile(SampleSet* set, ByteStream* input) {
   set->input = input;
+  ReturnArraysHome(set);
   set->width = 0;
   set->height = 0;
   set->minX = 0;
@@ -292,11 +322,13 @@ bool ReadSamples(SampleSet* set) { return ReadSamples(set, 0, nullptr); }
 
 bool ReadSamples(SampleSet* set, size_t blockSize, ReadProgress* progress,
                  int64_t splitAt) {
+  // Entry 0 at home: a reading in two parts moves it below.
+  ReturnArraysHome(set);
   Tally tally;
   bool more = false;
   bool ok = false;
-  if (splitAt > 0 && ReadInTwoParts(set, blockSize, splitAt, progress, &tally,
-                                    &more, &ok)) {
+  if (splitAt > 0 &&
+      ReadInTwoParts(set, blockSize, splitAt, progress, &tally, &more, &ok)) {
     if (!ok) return false;
   } else {
     BlockBuffer buffer(blockSize, set->blockBuffer);

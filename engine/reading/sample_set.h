@@ -73,6 +73,16 @@ struct SampleSet {
   /// Entries in each of the five arrays: the most records the readers read
   /// (AllocateSampleArrays sets it).
   int32_t capacity = 0;
+  /// Entries each array has below its home, the entry where a reading
+  /// starts (AllocateSampleArrays sets it): where the reading in two parts
+  /// places the first part's records, from the last down, while the second
+  /// part's go from the home up. Pages of it that no record reaches are
+  /// never made present, so the room costs address space, not memory.
+  int32_t roomBelow = 0;
+  /// How far below their homes the five array pointers stand: the records
+  /// of the file read last that went into the room. ReturnArraysHome moves
+  /// them back.
+  int32_t belowHome = 0;
   /// x and y of record i at entry i (from the grid text reader, its column
   /// and row: grid_text_reader.h). Entries at and above `count` hold what an
   /// earlier file or the zero fill left there.
@@ -157,18 +167,25 @@ struct SampleBounds {
 void StoreBounds(const SampleBounds& bounds, int32_t count, SampleSet* set);
 
 /// Allocates the six arrays (xs, ys, values, channels[0 ... 2]) of
-/// `capacity` entries (1 ... kSampleCapacity), zero-filled, and the reader's block buffer, and sets set->capacity. On
-/// success returns true. On failure returns false and leaves every array
-/// null (nothing stays allocated).
+/// `capacity` entries (1 ... kSampleCapacity), zero-filled, and the reader's
+/// block buffer, and sets set->capacity. Where the address space has
+/// addresses to spare (platform/memory.h), each array also has `capacity`
+/// entries of room below its home (SampleSet::roomBelow); elsewhere none,
+/// and files are read in one part. On success returns true. On failure
+/// returns false and leaves every array null (nothing stays allocated).
 bool AllocateSampleArrays(SampleSet* set, int32_t capacity = kSampleCapacity);
 
 /// Releases the arrays and the block buffer and sets them to null, and
-/// the capacity to 0. Safe on null arrays.
+/// the capacity and room to 0. Safe on null arrays.
 void FreeSampleArrays(SampleSet* set);
+
+/// Moves the array pointers back to their homes (belowHome = 0): entry 0
+/// is then where the next reading starts.
+void ReturnArraysHome(SampleSet* set);
 
 /// Resets the per-file fields before a new file: `input` = input; width,
 /// height, minX, minY, minValue, gridKnown and the reader's notes = 0
-/// (false).
+/// (false); the arrays back at their homes.
 void ResetForFile(SampleSet* set, ByteStream* input);
 
 /// The mode choice. Reads the first line of `set->input` (up to and with its
@@ -216,13 +233,16 @@ bool ReadSamples(SampleSet* set);
 /// inside every token. `progress`, when not null, hears how far the reader
 /// has come about every 64 KiB.
 ///
-/// `splitAt` above 0: a plain file (FileStream that can seek) is read in two
-/// parts at once, the second from the first line start at or after that
-/// offset on a thread of its own, with the same records, bounds and notes
-/// as in one part: where a record spans the two parts, or the second part
-/// is of no use, the reader reads on from where the first part ended as it
-/// would have on its own. Any other stream, or a thread that cannot start,
-/// is read in one part.
+/// `splitAt` above 0: a plain file (FileStream that can seek) into arrays
+/// with room below (roomBelow) is read in two parts at once, the second
+/// from the first line start at or after that offset on a thread of its
+/// own, with the same records, bounds and notes as in one part: where a
+/// record spans the two parts, or the second part is of no use, the reader
+/// reads on from where the first part ended as it would have on its own.
+/// The first part's records are then below the arrays' homes (belowHome).
+/// `progress` then hears from the second part's thread, and from the
+/// calling thread only after that one ended. Any other stream, or a
+/// thread that cannot start, is read in one part.
 bool ReadSamples(SampleSet* set, size_t blockSize,
                  ReadProgress* progress = nullptr, int64_t splitAt = 0);
 

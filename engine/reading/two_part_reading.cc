@@ -36,9 +36,6 @@ int64_t CountCommas(const char* p, size_t n) {
 
 namespace {
 
-// Ends the data, as Windows text mode reads a file.
-constexpr char kCtrlZ = 0x1A;
-
 // Where the batch's block buffer is used, each part reads through half of
 // it, in blocks of this many bytes: a reading in two parts takes no buffer
 // memory beyond a reading in one.
@@ -63,14 +60,16 @@ int64_t LineStartFrom(RangeStream& stream, int64_t at) {
 }
 
 // The second part: the records from a line start on, read on a thread of
-// their own through a window of the file of their own.
+// their own through a window of the file of their own, into the arrays from
+// their homes up.
 class SecondPart {
  public:
   // Reads `blockSize` bytes at a time through `region` (blockSize +
   // kReadBlockSlack bytes), or through a buffer of its own when null.
   SecondPart(FILE* file, int64_t base, const SampleSet& set, size_t blockSize,
-             char* region)
+             char* region, ReadProgress* progress)
       : stream_(file, base),
+        progress_(progress),
         threeChannel_(set.threeChannel),
         arrays_(ArraysFrom(set, 0)),
         blockSize_(blockSize),
@@ -101,12 +100,9 @@ class SecondPart {
     return usable_;
   }
 
-  // After Join: the entry of the second part's first record, what it read,
-  // how it stopped and where.
-  int32_t first() const { return first_; }
+  // After Join: what it read and how it stopped.
   const Tally& tally() const { return tally_; }
   Stop stop() const { return stop_; }
-  int64_t stopOffset() const { return stopOffset_; }
 
  private:
   void Run() {
@@ -114,45 +110,19 @@ class SecondPart {
       BlockBuffer buffer = region_ != nullptr
                                ? BlockBuffer::Over(region_, blockSize_)
                                : BlockBuffer(blockSize_, nullptr);
-      int64_t commas = 0;
-      if (!CountCommasBefore(buffer, &commas)) return;
-      const int64_t first = commas / (threeChannel_ ? 4 : 2);
-      if (first >= arrays_.capacity) return;
-      first_ = static_cast<int32_t>(first);
-      RecordArrays arrays = arrays_;
-      arrays.xs += first_;
-      arrays.ys += first_;
-      arrays.values += first_;
-      for (uint8_t*& channel : arrays.channels) channel += first_;
-      arrays.capacity -= first_;
       stream_.Seek(start_);
       RecordSource source(stream_, buffer);
       source.Restart(start_);
       int64_t unused = 0;
-      stop_ = ReadRecordsOfMode(threeChannel_, false, INT64_MAX, source, arrays,
-                                &tally_, nullptr, &unused);
-      stopOffset_ = source.OffsetOf(source.cursor());
+      stop_ = ReadRecordsOfMode(threeChannel_, false, INT64_MAX, source,
+                                arrays_, &tally_, progress_, &unused);
       usable_ = !source.failed();
     } catch (const std::bad_alloc&) {
     }
   }
 
-  // Counts the commas before the second part. Returns false on a fault or
-  // a Ctrl-Z byte among them: the data ends there, before this part.
-  bool CountCommasBefore(BlockBuffer& buffer, int64_t* commas) {
-    stream_.Seek(0);
-    for (int64_t left = start_; left > 0;) {
-      const size_t want = static_cast<size_t>(
-          std::min<int64_t>(left, static_cast<int64_t>(buffer.blockSize())));
-      const size_t n = stream_.Read(buffer.data(), want);
-      if (n == 0 || memchr(buffer.data(), kCtrlZ, n) != nullptr) return false;
-      *commas += CountCommas(buffer.data(), n);
-      left -= static_cast<int64_t>(n);
-    }
-    return true;
-  }
-
   RangeStream stream_;
+  ReadProgress* progress_;
   bool threeChannel_;
   RecordArrays arrays_;
   size_t blockSize_;
@@ -161,33 +131,14 @@ class SecondPart {
   std::thread thread_;
   // Written by the thread, read after Join.
   bool usable_ = false;
-  int32_t first_ = 0;
   Tally tally_;
   Stop stop_ = Stop::kEnd;
-  int64_t stopOffset_ = 0;
 };
 
-// Takes the records of `second`, read from the line start where the first
-// part's reading ended in step, in after the first part's: moves them down
-// to follow them, and adds what it saw to *tally.
-void Splice(const SecondPart& second, SampleSet* set, Tally* tally) {
-  const Tally& more = second.tally();
-  const int32_t from = second.first();
-  const int32_t to = tally->count;
-  if (from > to && more.count > 0) {
-    const size_t n = static_cast<size_t>(more.count);
-    memmove(set->xs + to, set->xs + from, n * sizeof(int32_t));
-    memmove(set->ys + to, set->ys + from, n * sizeof(int32_t));
-    if (set->threeChannel) {
-      for (uint8_t* channel : set->channels) {
-        memmove(channel + to, channel + from, n);
-      }
-    } else {
-      memmove(set->values + to, set->values + from, n * sizeof(double));
-    }
-  }
-  SampleBounds& b = tally->bounds;
-  const SampleBounds& m = more.bounds;
+// Adds what `later` saw, read after the records of *earlier, to *earlier.
+void JoinTally(Tally* earlier, const Tally& later) {
+  SampleBounds& b = earlier->bounds;
+  const SampleBounds& m = later.bounds;
   // Each bound is the largest or smallest of its records (and 0); the
   // largest value's truncation is the largest of the truncations.
   b.maxX = std::max(b.maxX, m.maxX);
@@ -195,29 +146,192 @@ void Splice(const SecondPart& second, SampleSet* set, Tally* tally) {
   b.minX = std::min(b.minX, m.minX);
   b.minY = std::min(b.minY, m.minY);
   b.minValue = std::min(b.minValue, m.minValue);
-  if (more.count > 0) {
+  if (later.count > 0) {
     b.maxValue =
-        tally->count > 0 ? std::max(b.maxValue, m.maxValue) : m.maxValue;
+        earlier->count > 0 ? std::max(b.maxValue, m.maxValue) : m.maxValue;
   }
-  tally->count += more.count;
-  if (tally->droppedLines == 0 && more.droppedLines > 0) {
-    tally->firstDropOffset = more.firstDropOffset;
-    tally->firstDropReason = more.firstDropReason;
+  earlier->count += later.count;
+  if (earlier->droppedLines == 0 && later.droppedLines > 0) {
+    earlier->firstDropOffset = later.firstDropOffset;
+    earlier->firstDropReason = later.firstDropReason;
   }
-  tally->droppedLines += more.droppedLines;
-  tally->gridTextSeen |= more.gridTextSeen;
+  earlier->droppedLines += later.droppedLines;
+  earlier->gridTextSeen |= later.gridTextSeen;
 }
 
-// Where the first part's reading goes on alone, and whether it does: from
-// the record that spans the split, from the split when the second part is
-// of no use, from where the second part stopped when it filled the arrays;
-// -1 when the reading is over.
-int64_t ReadOnFrom(Stop stop, bool inStep, int64_t resumeAt, bool usable,
-                   const SecondPart& second) {
-  if (stop == Stop::kSpans) return resumeAt;
-  if (stop == Stop::kFull || !inStep) return -1;
-  if (!usable) return second.start();
-  return second.stop() == Stop::kFull ? second.stopOffset() : -1;
+// The arrays of `set` from `offset` entries off its entry 0 (below it when
+// negative), `capacity` entries long.
+RecordArrays ArraysAt(const SampleSet& set, ptrdiff_t offset,
+                      int32_t capacity) {
+  return {set.xs + offset,
+          set.ys + offset,
+          set.values + offset,
+          {set.channels[0] + offset, set.channels[1] + offset,
+           set.channels[2] + offset},
+          capacity};
+}
+
+// Moves `n` records from entry `from` of `arrays` to entry `to`.
+void MoveRecords(const RecordArrays& arrays, bool threeChannel, int32_t from,
+                 int32_t to, int32_t n) {
+  if (from == to || n == 0) return;
+  const size_t count = static_cast<size_t>(n);
+  memmove(arrays.xs + to, arrays.xs + from, count * sizeof(int32_t));
+  memmove(arrays.ys + to, arrays.ys + from, count * sizeof(int32_t));
+  if (threeChannel) {
+    for (uint8_t* channel : arrays.channels) {
+      memmove(channel + to, channel + from, count);
+    }
+  } else {
+    memmove(arrays.values + to, arrays.values + from, count * sizeof(double));
+  }
+}
+
+// How the first part's reading ended.
+enum class FirstEnd {
+  kInStep,     // at the second part's line start, ready for a record
+  kSpans,      // a record runs on past that line start: read on from it
+  kDataEnded,  // the data ended before it (a Ctrl-Z byte, or a fault)
+  kStartOver,  // the pieces do not join: read the file in one part
+};
+
+// The first part, [0, split), read piece by piece from its last piece to
+// its first, each piece's records placed just below those of the piece
+// after it, so that they end at the arrays' home without anyone counting
+// them first. A piece runs from a line start to the next piece's and is
+// read in one block where it fits; its commas bound its records (each
+// record holds a comma per number after the first), and its records are
+// read into the entries just below, and moved up where dropped lines left
+// fewer. Where a piece does not end in step at the next piece's start (a
+// record spread over lines across it, a Ctrl-Z byte, a fault), or the
+// room below the homes is too small, the reading starts over in one part.
+class FirstPart {
+ public:
+  FirstPart(const SampleSet& set, RangeStream& stream, RecordSource& source,
+            size_t pieceBytes)
+      : set_(set),
+        stream_(stream),
+        source_(source),
+        pieceBytes_(static_cast<int64_t>(pieceBytes)),
+        three_(set.threeChannel) {}
+
+  // Reads [0, split) below the set's array homes.
+  FirstEnd Read(int64_t split) {
+    Tally later;  // of the pieces read so far: the file's later records
+    for (int64_t top = split; top > 0;) {
+      const int64_t start = PieceStart(top);
+      Tally piece;
+      const FirstEnd end = ReadPiece(start, top, &piece);
+      if (end == FirstEnd::kStartOver) return end;
+      // Only the last piece may end short of its end: the reading goes on
+      // from there, not into the piece after.
+      if (end != FirstEnd::kInStep && top != split) return FirstEnd::kStartOver;
+      if (end != FirstEnd::kInStep) last_ = end;
+      JoinTally(&piece, later);
+      later = piece;
+      top = start;
+    }
+    tally_ = later;
+    return last_;
+  }
+
+  // After Read: the records placed below the homes and what was seen.
+  const Tally& tally() const { return tally_; }
+  // After a reading that ended kSpans: where the record that spans began.
+  int64_t resumeAt() const { return resumeAt_; }
+
+ private:
+  // The first line start at or after `top` - pieceBytes (0 when there is
+  // none before `top`). Every byte is looked at once however long a line is.
+  int64_t PieceStart(int64_t top) {
+    int64_t seen = top;  // [at, seen) holds no line start before `top`
+    for (int64_t at = top - pieceBytes_; at > 0; at -= pieceBytes_) {
+      stream_.SetLimit(seen);
+      const int64_t start = LineStartFrom(stream_, at);
+      if (start >= 0 && start < top) return start;
+      seen = at;
+    }
+    return 0;
+  }
+
+  // Reads the piece [start, top) into the entries just below those placed.
+  FirstEnd ReadPiece(int64_t start, int64_t top, Tally* piece) {
+    stream_.SetLimit(top);
+    stream_.Seek(start);
+    source_.Restart(start);
+    if (start == 0) {
+      // A UTF-8 byte-order mark is not part of the data.
+      source_.SkipByteOrderMark();
+    } else {
+      source_.More();
+    }
+    // The piece's records are at most its commas / (numbers - 1) where it
+    // came in one block, else its bytes / 6 (the shortest record and its
+    // line end); and never more than the room left.
+    int64_t bound = (top - start) / 6 + 1;
+    if (source_.OffsetOf(source_.end()) == top) {
+      bound =
+          CountCommas(source_.cursor(),
+                      static_cast<size_t>(source_.end() - source_.cursor())) /
+          (three_ ? 4 : 2);
+    }
+    const int32_t room = set_.roomBelow - placed_;
+    const auto n = static_cast<int32_t>(std::min<int64_t>(bound, room));
+    const ptrdiff_t base = -static_cast<ptrdiff_t>(placed_) - n;
+    int64_t resumeAt = 0;
+    Stop stop = Stop::kFull;
+    if (n > 0) {
+      stop =
+          ReadRecordsOfMode(three_, false, top, source_,
+                            ArraysAt(set_, base, n), piece, nullptr, &resumeAt);
+    }
+    if (stop == Stop::kFull && source_.SkipSpace()) {
+      // The entries are full but text is left: dropped lines, or a record
+      // beyond the room, which one entry of its own would take.
+      int32_t x = 0, y = 0;
+      double v = 0;
+      uint8_t c[3] = {0, 0, 0};
+      const RecordArrays spare = {&x, &y, &v, {&c[0], &c[1], &c[2]}, 1};
+      Tally rest;
+      stop = ReadRecordsOfMode(three_, false, top, source_, spare, &rest,
+                               nullptr, &resumeAt);
+      if (rest.count > 0) return FirstEnd::kStartOver;
+      JoinTally(piece, rest);
+    } else if (stop == Stop::kFull) {
+      stop = Stop::kEnd;  // whitespace up to where the data ends
+    }
+    // The records end just below those placed before.
+    MoveRecords(ArraysAt(set_, -static_cast<ptrdiff_t>(placed_), 0), three_, -n,
+                -piece->count, piece->count);
+    placed_ += piece->count;
+    if (source_.failed()) return FirstEnd::kDataEnded;
+    if (stop == Stop::kSpans) {
+      resumeAt_ = resumeAt;
+      return FirstEnd::kSpans;
+    }
+    return EndedAtLimit(source_, top) ? FirstEnd::kInStep
+                                      : FirstEnd::kDataEnded;
+  }
+
+  const SampleSet& set_;
+  RangeStream& stream_;
+  RecordSource& source_;
+  int64_t pieceBytes_;
+  bool three_;
+  int32_t placed_ = 0;  // records placed below the homes
+  FirstEnd last_ = FirstEnd::kInStep;
+  int64_t resumeAt_ = 0;
+  Tally tally_;
+};
+
+// Moves the set's array pointers `n` entries down: the records placed
+// below the homes become the set's first.
+void MoveArraysDown(SampleSet* set, int32_t n) {
+  set->xs -= n;
+  set->ys -= n;
+  set->values -= n;
+  for (uint8_t*& channel : set->channels) channel -= n;
+  set->belowHome += n;
 }
 
 }  // namespace
@@ -227,6 +341,7 @@ bool ReadInTwoParts(SampleSet* set, size_t blockSize, int64_t splitAt,
                     bool* ok) {
   const auto* file = dynamic_cast<const FileStream*>(set->input);
   if (file == nullptr || !file->rewindable()) return false;
+  if (set->roomBelow < 1 || set->belowHome != 0) return false;
   // The halves of the batch's block buffer, or buffers of their own.
   const bool halves = set->blockBuffer != nullptr &&
                       (blockSize == 0 || blockSize == kReadBlockSize);
@@ -234,39 +349,53 @@ bool ReadInTwoParts(SampleSet* set, size_t blockSize, int64_t splitAt,
   BlockBuffer buffer = halves ? BlockBuffer::Over(region, kHalfBlock)
                               : BlockBuffer(blockSize, nullptr);
   SecondPart second(file->file(), file->start(), *set, buffer.blockSize(),
-                    halves ? region + kHalfBlock + kReadBlockSlack : nullptr);
+                    halves ? region + kHalfBlock + kReadBlockSlack : nullptr,
+                    progress);
   if (!second.Start(splitAt)) return false;
+  const int64_t split = second.start();
 
   RangeStream stream(file->file(), file->start());
-  stream.SetLimit(second.start());
   RecordSource source(stream, buffer);
-  // A UTF-8 byte-order mark is not part of the data.
-  source.SkipByteOrderMark();
-  const bool three = set->threeChannel;
-  const RecordArrays arrays = ArraysFrom(*set, 0);
-  int64_t resumeAt = 0;
-  const Stop stop = ReadRecordsOfMode(three, false, second.start(), source,
-                                      arrays, tally, progress, &resumeAt);
-  const bool inStep = stop == Stop::kEnd && EndedAtLimit(source, second.start());
+  FirstPart first(*set, stream, source, buffer.blockSize());
+  const FirstEnd end = first.Read(split);
   const bool usable = second.Join();
-  if (inStep && usable) Splice(second, set, tally);
-
-  int64_t from = ReadOnFrom(stop, inStep, resumeAt, usable, second);
-  // Past the last record the capacity allowed: is there more?
-  if (from < 0 && tally->count == set->capacity) {
-    from = stop == Stop::kFull ? source.OffsetOf(source.cursor())
-                               : second.stopOffset();
+  // The second part's records, where the first part ends in step with
+  // them, follow the first's: taken as they are unless the capacity cuts
+  // them short, where only the first records count and reading stops after
+  // the last of them (no dropped line after it counted).
+  // So too where the first part alone fills the arrays: the one part stops
+  // at its last record.
+  const int32_t n1 = first.tally().count;
+  const int64_t total = int64_t{n1} + second.tally().count;
+  if (end == FirstEnd::kStartOver || n1 == set->capacity ||
+      (end == FirstEnd::kInStep && usable && second.stop() == Stop::kEnd &&
+       (total > set->capacity ||
+        (total == set->capacity && second.tally().droppedLines > 0)))) {
+    return false;  // read in one part
   }
-  stream.SetLimit(INT64_MAX);
-  if (from >= 0) {
+  MoveArraysDown(set, n1);
+  *tally = first.tally();
+  if (end == FirstEnd::kInStep && usable && second.stop() == Stop::kEnd) {
+    JoinTally(tally, second.tally());
+    *more = false;
+    *ok = true;
+    return true;
+  }
+  // Where the first part's reading goes on alone: from the record that
+  // spans the split, or from the split when the second part is of no use.
+  if (end != FirstEnd::kDataEnded) {
+    const int64_t from = end == FirstEnd::kSpans ? first.resumeAt() : split;
+    stream.SetLimit(INT64_MAX);
     stream.Seek(from);
     source.Restart(from);
-    if (tally->count < set->capacity) {
-      ReadRecordsOfMode(three, false, INT64_MAX, source, arrays, tally,
-                        progress, &resumeAt);
-    }
+    int64_t resumeAt = 0;
+    const Stop stop =
+        ReadRecordsOfMode(set->threeChannel, false, INT64_MAX, source,
+                          ArraysFrom(*set, 0), tally, progress, &resumeAt);
+    *more = stop == Stop::kFull && source.SkipSpace();
+  } else {
+    *more = false;
   }
-  *more = tally->count == set->capacity && from >= 0 && source.SkipSpace();
   *ok = !source.failed();
   return true;
 }

@@ -1,5 +1,7 @@
 // Tests of reading a strict data file in two parts at once: whatever the
 // split, the records, bounds and notes are those of the reading in one part.
+#include "engine/reading/two_part_reading.h"
+
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -12,7 +14,6 @@
 #include "engine/reading/byte_stream.h"
 #include "engine/reading/reader_differential.h"
 #include "engine/reading/sample_set.h"
-#include "engine/reading/two_part_reading.h"
 #include "tests/test_util.h"
 
 namespace plotmere {
@@ -48,7 +49,8 @@ FullReading ReadFileOnce(const std::string& path, SampleArrays& arrays,
   if (file == nullptr) return reading;
   FileStream stream(file, true);
   ResetForFile(&set, &stream);
-  reading.ok = ChooseMode(&set) && ReadSamples(&set, blockSize, nullptr, splitAt);
+  reading.ok =
+      ChooseMode(&set) && ReadSamples(&set, blockSize, nullptr, splitAt);
   set.input = nullptr;
   reading.fields = set;
   const size_t n = static_cast<size_t>(set.count);
@@ -110,7 +112,7 @@ std::string DifferenceOfReadings(const FullReading& got,
   return "";
 }
 
-// The count that places the second part's records: std::count's, over
+// The count that bounds a piece's records: std::count's, over
 // buffers where one byte of every 16 is a comma for more rounds than a
 // byte counter holds (255), all commas, none, and every length and
 // starting byte around the blocks of 16 x 255 bytes.
@@ -199,7 +201,8 @@ TEST(TwoPartReading, JoinCases) {
   const char* const kTexts[] = {
       "1,2,3\n4,\n5,\n6\n7,8,9\n",
       "1,2,3\nbad line, with, commas,,,\n4,5,6\n7,8,9\n",
-      ("\xEF\xBB\xBF" "1,2,3\n4,5,6\n7,8,9\n"),
+      ("\xEF\xBB\xBF"
+       "1,2,3\n4,5,6\n7,8,9\n"),
       "1,2,3\n4,5\x1A,6\n7,8,9\n",
       "1,2,3,4,5\n6,7,8,9,10\n,,,,,,,,\n11,12,13,14,15\n",
       "1,2,3\r\n\r\n4,5,6\r\n  7 ,8,9\n10,11,12",
@@ -213,11 +216,60 @@ TEST(TwoPartReading, JoinCases) {
     const FullReading want = ReadFileOnce(path, arrays, 0, 0);
     ASSERT_TRUE(want.ok) << Printable(text);
     for (size_t at = 1; at <= strlen(text) + 1; ++at) {
-      EXPECT_EQ(DifferenceOfReadings(
-                    ReadFileOnce(path, arrays, 0, static_cast<int64_t>(at)),
-                    want),
-                "")
+      EXPECT_EQ(
+          DifferenceOfReadings(
+              ReadFileOnce(path, arrays, 0, static_cast<int64_t>(at)), want),
+          "")
           << "split at " << at << " of " << Printable(text);
+    }
+  }
+}
+
+// A clean file read in two parts joins without starting over, whatever the
+// split and however many pieces its first part takes (blocks of 1 to 64
+// bytes): its first part's records sit in the room below the arrays' homes,
+// as many as the lines before the second part's line start, and the records
+// are the reading in one part's. A file with lines dropped between records
+// moves each piece's records up to those after them. Without room below the
+// arrays, the file is read in one part alike.
+TEST(TwoPartReading, FirstPartFillsTheRoomBelowTheHomes) {
+  std::string clean;
+  std::string dropped;
+  for (int i = 0; i < 40; ++i) {
+    const std::string line = std::to_string(i % 7) + "," +
+                             std::to_string(i / 7) + "," +
+                             std::to_string(i * 3) + ".5\n";
+    clean += line;
+    dropped += line;
+    if (i % 3 == 0) dropped += "x,1,2\n";
+  }
+  testing::TempDir scratch;
+  const std::string path = scratch.Path("clean.txt");
+  SampleArrays arrays;
+  ASSERT_TRUE(arrays.Allocate(64));
+  const SampleSet& set = arrays.set();
+  if (set.roomBelow == 0) GTEST_SKIP() << "no room below the arrays here";
+  for (const std::string* text : {&clean, &dropped}) {
+    testing::WriteFile(path, *text);
+    const FullReading want = ReadFileOnce(path, arrays, 0, 0);
+    EXPECT_EQ(set.belowHome, 0);
+    for (const size_t blockSize : {size_t{1}, size_t{5}, size_t{64}}) {
+      for (size_t at = 1; at < text->size(); ++at) {
+        const FullReading got =
+            ReadFileOnce(path, arrays, blockSize, static_cast<int64_t>(at));
+        ASSERT_EQ(DifferenceOfReadings(got, want), "")
+            << "split at " << at << ", block size " << blockSize;
+        // The second part starts just past the first line feed at or after
+        // byte at - 1; the records before it are those of its lines.
+        const size_t lf = text->find('\n', at - 1);
+        const size_t split = lf == std::string::npos ? 0 : lf + 1;
+        int records = 0;
+        for (size_t p = 0; p < split; p = text->find('\n', p) + 1) {
+          records += (*text)[p] != 'x';
+        }
+        EXPECT_EQ(set.belowHome, records)
+            << "split at " << at << ", block size " << blockSize;
+      }
     }
   }
 }
