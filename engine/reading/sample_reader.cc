@@ -63,6 +63,8 @@ bool AllocateSampleArrays(SampleSet* set, int32_t capacity) {
   for (int c = 0; c < 3; ++c) set->channels[c] = at(channels[c]);
   set->roomBelow = room;
   set->belowHome = 0;
+  set->presentBelow = 0;
+  set->presentAbove = 0;
   if (xs == nullptr || ys == nullptr || values == nullptr ||
       channels[0] == nullptr || channels[1] == nullptr ||
       channels[2] == nullptr || set->blockBuffer == nullptr) {
@@ -90,6 +92,8 @@ void FreeSampleArrays(SampleSet* set) {
   set->capacity = 0;
   set->roomBelow = 0;
   set->belowHome = 0;
+  set->presentBelow = 0;
+  set->presentAbove = 0;
 }
 
 void ReturnArraysHome(SampleSet* set) {

@@ -83,6 +83,11 @@ struct SampleSet {
   /// of the file read last that went into the room. ReturnArraysHome moves
   /// them back.
   int32_t belowHome = 0;
+  /// Entries below and from the homes whose pages a reading in two parts
+  /// made present: a later file's reading need not ask for them again.
+  /// Only a matter of speed; 0 when unknown.
+  int32_t presentBelow = 0;
+  int32_t presentAbove = 0;
   /// x and y of record i at entry i (from the grid text reader, its column
   /// and row: grid_text_reader.h). Entries at and above `count` hold what an
   /// earlier file or the zero fill left there.

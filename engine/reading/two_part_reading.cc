@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/reading/byte_stream.h"
+#include "platform/memory.h"
 
 namespace plotmere {
 
@@ -59,6 +60,61 @@ int64_t LineStartFrom(RangeStream& stream, int64_t at) {
   }
 }
 
+// Makes the pages of entries [0, n) of the arrays the mode fills present
+// now (PopulateForWriting): in one call a page costs about a fifth less
+// than the page fault of its first write. Where the system cannot, the
+// writes fault them in as ever.
+void PopulateEntries(const RecordArrays& arrays, bool threeChannel, int32_t n) {
+  if (n <= 0) return;
+  const auto count = static_cast<size_t>(n);
+  PopulateForWriting(arrays.xs, count * sizeof(int32_t));
+  PopulateForWriting(arrays.ys, count * sizeof(int32_t));
+  if (threeChannel) {
+    for (uint8_t* channel : arrays.channels) PopulateForWriting(channel, count);
+  } else {
+    PopulateForWriting(arrays.values, count * sizeof(double));
+  }
+}
+
+// `arrays` from entry `first` on.
+RecordArrays From(const RecordArrays& arrays, int32_t first) {
+  return {arrays.xs + first,
+          arrays.ys + first,
+          arrays.values + first,
+          {arrays.channels[0] + first, arrays.channels[1] + first,
+           arrays.channels[2] + first},
+          arrays.capacity - first};
+}
+
+// Keeps the pages of the second part's entries present a stretch ahead of
+// its reader, on the reader's own thread: both cores parse, and a helper
+// thread would only take turns with them.
+class PagesAhead final : public ReadProgress {
+ public:
+  // The pages of the entries below `present` are present already.
+  PagesAhead(const RecordArrays& arrays, bool threeChannel, int32_t present)
+      : arrays_(arrays), threeChannel_(threeChannel), preparedTo_(present) {}
+
+  int32_t preparedTo() const { return preparedTo_; }
+
+  void ReaderAt(int32_t records, int64_t) override {
+    if (records + kStretch / 2 < preparedTo_) return;
+    const int32_t to = std::min(arrays_.capacity, records + kStretch);
+    if (to <= preparedTo_) return;
+    PopulateEntries(From(arrays_, preparedTo_), threeChannel_,
+                    to - preparedTo_);
+    preparedTo_ = to;
+  }
+
+ private:
+  // Entries made present in one go: 256 KiB of xs.
+  static constexpr int32_t kStretch = int32_t{1} << 16;
+
+  RecordArrays arrays_;
+  bool threeChannel_;
+  int32_t preparedTo_;
+};
+
 // The second part: the records from a line start on, read on a thread of
 // their own through a window of the file of their own, into the arrays from
 // their homes up.
@@ -67,9 +123,9 @@ class SecondPart {
   // Reads `blockSize` bytes at a time through `region` (blockSize +
   // kReadBlockSlack bytes), or through a buffer of its own when null.
   SecondPart(FILE* file, int64_t base, const SampleSet& set, size_t blockSize,
-             char* region, ReadProgress* progress)
+             char* region)
       : stream_(file, base),
-        progress_(progress),
+        present_(set.presentAbove),
         threeChannel_(set.threeChannel),
         arrays_(ArraysFrom(set, 0)),
         blockSize_(blockSize),
@@ -100,8 +156,10 @@ class SecondPart {
     return usable_;
   }
 
-  // After Join: what it read and how it stopped.
+  // After Join: what it read and how it stopped, and the entries from the
+  // homes whose pages are now present.
   const Tally& tally() const { return tally_; }
+  int32_t present() const { return present_; }
   Stop stop() const { return stop_; }
 
  private:
@@ -114,15 +172,17 @@ class SecondPart {
       RecordSource source(stream_, buffer);
       source.Restart(start_);
       int64_t unused = 0;
+      PagesAhead ahead(arrays_, threeChannel_, present_);
       stop_ = ReadRecordsOfMode(threeChannel_, false, INT64_MAX, source,
-                                arrays_, &tally_, progress_, &unused);
+                                arrays_, &tally_, &ahead, &unused);
+      present_ = ahead.preparedTo();
       usable_ = !source.failed();
     } catch (const std::bad_alloc&) {
     }
   }
 
   RangeStream stream_;
-  ReadProgress* progress_;
+  int32_t present_;  // read by the thread, then written by it
   bool threeChannel_;
   RecordArrays arrays_;
   size_t blockSize_;
@@ -237,6 +297,8 @@ class FirstPart {
 
   // After Read: the records placed below the homes and what was seen.
   const Tally& tally() const { return tally_; }
+  // After Read: the entries below the homes whose pages were asked for.
+  int32_t reach() const { return reach_; }
   // After a reading that ended kSpans: where the record that spans began.
   int64_t resumeAt() const { return resumeAt_; }
 
@@ -281,9 +343,14 @@ class FirstPart {
     int64_t resumeAt = 0;
     Stop stop = Stop::kFull;
     if (n > 0) {
-      stop =
-          ReadRecordsOfMode(three_, false, top, source_,
-                            ArraysAt(set_, base, n), piece, nullptr, &resumeAt);
+      const RecordArrays entries = ArraysAt(set_, base, n);
+      // Only the pages below those a file before made present.
+      const int32_t fresh = std::min<int32_t>(
+          n, std::max<int32_t>(0, placed_ + n - set_.presentBelow));
+      PopulateEntries(entries, three_, fresh);
+      reach_ = std::max(reach_, placed_ + n);
+      stop = ReadRecordsOfMode(three_, false, top, source_, entries, piece,
+                               nullptr, &resumeAt);
     }
     if (stop == Stop::kFull && source_.SkipSpace()) {
       // The entries are full but text is left: dropped lines, or a record
@@ -319,6 +386,7 @@ class FirstPart {
   int64_t pieceBytes_;
   bool three_;
   int32_t placed_ = 0;  // records placed below the homes
+  int32_t reach_ = 0;   // entries below the homes made present
   FirstEnd last_ = FirstEnd::kInStep;
   int64_t resumeAt_ = 0;
   Tally tally_;
@@ -349,8 +417,7 @@ bool ReadInTwoParts(SampleSet* set, size_t blockSize, int64_t splitAt,
   BlockBuffer buffer = halves ? BlockBuffer::Over(region, kHalfBlock)
                               : BlockBuffer(blockSize, nullptr);
   SecondPart second(file->file(), file->start(), *set, buffer.blockSize(),
-                    halves ? region + kHalfBlock + kReadBlockSlack : nullptr,
-                    progress);
+                    halves ? region + kHalfBlock + kReadBlockSlack : nullptr);
   if (!second.Start(splitAt)) return false;
   const int64_t split = second.start();
 
@@ -359,6 +426,8 @@ bool ReadInTwoParts(SampleSet* set, size_t blockSize, int64_t splitAt,
   FirstPart first(*set, stream, source, buffer.blockSize());
   const FirstEnd end = first.Read(split);
   const bool usable = second.Join();
+  set->presentBelow = std::max(set->presentBelow, first.reach());
+  set->presentAbove = std::max(set->presentAbove, second.present());
   // The second part's records, where the first part ends in step with
   // them, follow the first's: taken as they are unless the capacity cuts
   // them short, where only the first records count and reading stops after
