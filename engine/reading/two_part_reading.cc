@@ -331,7 +331,8 @@ class FirstPart {
     // came in one block, else its bytes / 6 (the shortest record and its
     // line end); and never more than the room left.
     int64_t bound = (top - start) / 6 + 1;
-    if (source_.OffsetOf(source_.end()) == top) {
+    const bool counted = source_.OffsetOf(source_.end()) == top;
+    if (counted) {
       bound =
           CountCommas(source_.cursor(),
                       static_cast<size_t>(source_.end() - source_.cursor())) /
@@ -344,11 +345,15 @@ class FirstPart {
     Stop stop = Stop::kFull;
     if (n > 0) {
       const RecordArrays entries = ArraysAt(set_, base, n);
-      // Only the pages below those a file before made present.
-      const int32_t fresh = std::min<int32_t>(
-          n, std::max<int32_t>(0, placed_ + n - set_.presentBelow));
-      PopulateEntries(entries, three_, fresh);
-      reach_ = std::max(reach_, placed_ + n);
+      // Only the pages below those a file before made present, and only
+      // for a count of commas: the bound of a piece's bytes, where its
+      // lines run long, may be far more than its records.
+      if (counted) {
+        const int32_t fresh = std::min<int32_t>(
+            n, std::max<int32_t>(0, placed_ + n - set_.presentBelow));
+        PopulateEntries(entries, three_, fresh);
+        reach_ = std::max(reach_, placed_ + n);
+      }
       stop = ReadRecordsOfMode(three_, false, top, source_, entries, piece,
                                nullptr, &resumeAt);
     }

@@ -274,5 +274,28 @@ TEST(TwoPartReading, FirstPartFillsTheRoomBelowTheHomes) {
   }
 }
 
+// A first part whose line runs longer than a block is bounded by its bytes,
+// far more entries than it has records: its pages are not asked for (one
+// value of 2 Mi digits would have made 5.6 MiB of arrays present), and the
+// reading is the reading in one part's.
+TEST(TwoPartReading, ALongLineAsksForNoPagesBeyondItsRecords) {
+  std::string text = "0,0,1\n0,1,2.";
+  text.append(size_t{2} << 20, '0');
+  text += "1\n1,0,3\n1,1,4\n";
+  testing::TempDir scratch;
+  const std::string path = scratch.Path("long.txt");
+  testing::WriteFile(path, text);
+  SampleArrays arrays;
+  ASSERT_TRUE(arrays.Allocate(1 << 20));
+  const SampleSet& set = arrays.set();
+  if (set.roomBelow == 0) GTEST_SKIP() << "no room below the arrays here";
+  const FullReading want = ReadFileOnce(path, arrays, 0, 0);
+  const int64_t split = static_cast<int64_t>(text.size()) - 8;  // "1,1,4"
+  EXPECT_EQ(DifferenceOfReadings(ReadFileOnce(path, arrays, 0, split), want),
+            "");
+  EXPECT_EQ(set.belowHome, 3);
+  EXPECT_LT(set.presentBelow, 4096);
+}
+
 }  // namespace
 }  // namespace plotmere
