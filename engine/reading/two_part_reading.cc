@@ -46,15 +46,31 @@ static_assert(2 * (kHalfBlock + kReadBlockSlack) <=
               "both halves fit in the block buffer");
 
 // The offset just past the first line feed at or after `at` - 1 (so that a
-// line feed just before `at` counts), or -1 when there is none.
+// line feed just before `at` counts) that follows no comma, whitespace
+// aside; or -1 when there is none before the stream's limit. A record goes
+// on over a line end only after a comma, so a part that starts there
+// seldom starts inside a record (where it does, the parts do not meet in
+// step, and the reading goes on as one thread's would). The comma is
+// looked for up to 64 bytes before `at` - 1; whitespace that runs back
+// further counts as following none.
 int64_t LineStartFrom(RangeStream& stream, int64_t at) {
+  constexpr int64_t kLookBack = 64;
+  const int64_t from = std::max<int64_t>(0, at - 1 - kLookBack);
   char block[4096];
-  stream.Seek(at - 1);
-  for (int64_t offset = at - 1;;) {
+  stream.Seek(from);
+  char last = '\n';  // the last byte other than whitespace
+  for (int64_t offset = from;;) {
     const size_t n = stream.Read(block, sizeof block);
     if (n == 0) return -1;
-    if (const void* lf = memchr(block, '\n', n)) {
-      return offset + (static_cast<const char*>(lf) - block) + 1;
+    for (size_t i = 0; i < n; ++i) {
+      const char c = block[i];
+      if (c == '\n') {
+        if (offset + static_cast<int64_t>(i) >= at - 1 && last != ',') {
+          return offset + static_cast<int64_t>(i) + 1;
+        }
+      } else if (c != ' ' && c != '\t' && c != '\r') {
+        last = c;
+      }
     }
     offset += static_cast<int64_t>(n);
   }
@@ -281,11 +297,13 @@ class FirstPart {
     for (int64_t top = split; top > 0;) {
       const int64_t start = PieceStart(top);
       Tally piece;
-      const FirstEnd end = ReadPiece(start, top, &piece);
+      const FirstEnd end = ReadPiece(start, top, -1, &piece);
       if (end == FirstEnd::kStartOver) return end;
       // Only the last piece may end short of its end: the reading goes on
-      // from there, not into the piece after.
-      if (end != FirstEnd::kInStep && top != split) return FirstEnd::kStartOver;
+      // from there, not into the piece after. Where two pieces do not meet
+      // (a record spread over lines across them), the part is read again
+      // from its start.
+      if (end != FirstEnd::kInStep && top != split) return ReadForward(split);
       if (end != FirstEnd::kInStep) last_ = end;
       JoinTally(&piece, later);
       later = piece;
@@ -316,8 +334,32 @@ class FirstPart {
     return 0;
   }
 
+  // The part read again from its start in one piece, once its pieces did
+  // not meet: its commas, counted in a pass of their own, bound its
+  // records.
+  FirstEnd ReadForward(int64_t split) {
+    stream_.SetLimit(split);
+    stream_.Seek(0);
+    source_.Restart(0);
+    int64_t commas = 0;
+    while (source_.More()) {
+      commas +=
+          CountCommas(source_.cursor(),
+                      static_cast<size_t>(source_.end() - source_.cursor()));
+      source_.set_cursor(source_.end());
+    }
+    placed_ = 0;
+    last_ = FirstEnd::kInStep;
+    Tally all;
+    const FirstEnd end = ReadPiece(0, split, commas / (three_ ? 4 : 2), &all);
+    if (end != FirstEnd::kInStep) last_ = end;
+    tally_ = all;
+    return end == FirstEnd::kStartOver ? end : last_;
+  }
+
   // Reads the piece [start, top) into the entries just below those placed.
-  FirstEnd ReadPiece(int64_t start, int64_t top, Tally* piece) {
+  // `bound`: the most records it can hold, counted; -1: count them here.
+  FirstEnd ReadPiece(int64_t start, int64_t top, int64_t bound, Tally* piece) {
     stream_.SetLimit(top);
     stream_.Seek(start);
     source_.Restart(start);
@@ -330,9 +372,9 @@ class FirstPart {
     // The piece's records are at most its commas / (numbers - 1) where it
     // came in one block, else its bytes / 6 (the shortest record and its
     // line end); and never more than the room left.
-    int64_t bound = (top - start) / 6 + 1;
-    const bool counted = source_.OffsetOf(source_.end()) == top;
-    if (counted) {
+    const bool counted = bound >= 0 || source_.OffsetOf(source_.end()) == top;
+    if (bound < 0 && !counted) bound = (top - start) / 6 + 1;
+    if (bound < 0) {
       bound =
           CountCommas(source_.cursor(),
                       static_cast<size_t>(source_.end() - source_.cursor())) /

@@ -194,11 +194,12 @@ TEST(TwoPartReading, EverySplitReadsAsOnePart) {
 }
 
 // The cases that decide the join, each at every split: a record spread over
-// the lines around the split, a line dropped just before it, a byte-order
-// mark, a Ctrl-Z byte in the first part, and a file whose first part holds
-// commas of dropped lines (the second part's records then move down).
+// the lines around the split (also with more whitespace after its comma
+// than the second part looks back over for it), a line dropped just before
+// it, a byte-order mark, a Ctrl-Z byte in the first part, and a file whose
+// first part holds commas of dropped lines (its records then move up).
 TEST(TwoPartReading, JoinCases) {
-  const char* const kTexts[] = {
+  const std::string kTexts[] = {
       "1,2,3\n4,\n5,\n6\n7,8,9\n",
       "1,2,3\nbad line, with, commas,,,\n4,5,6\n7,8,9\n",
       ("\xEF\xBB\xBF"
@@ -206,21 +207,30 @@ TEST(TwoPartReading, JoinCases) {
       "1,2,3\n4,5\x1A,6\n7,8,9\n",
       "1,2,3,4,5\n6,7,8,9,10\n,,,,,,,,\n11,12,13,14,15\n",
       "1,2,3\r\n\r\n4,5,6\r\n  7 ,8,9\n10,11,12",
+      // Whitespace too long to look back over between a comma and the
+      // number after it: the second part may start inside the record.
+      "1,2,3\n4,\n" + std::string(40, ' ') + "\n" + std::string(40, ' ') +
+          "\n5,6\n7,8,9\n",
   };
   testing::TempDir scratch;
   const std::string path = scratch.Path("join.txt");
   SampleArrays arrays;
   ASSERT_TRUE(arrays.Allocate(64));
-  for (const char* text : kTexts) {
+  for (const std::string& text : kTexts) {
     testing::WriteFile(path, text);
     const FullReading want = ReadFileOnce(path, arrays, 0, 0);
     ASSERT_TRUE(want.ok) << Printable(text);
-    for (size_t at = 1; at <= strlen(text) + 1; ++at) {
-      EXPECT_EQ(
-          DifferenceOfReadings(
-              ReadFileOnce(path, arrays, 0, static_cast<int64_t>(at)), want),
-          "")
-          << "split at " << at << " of " << Printable(text);
+    // Blocks of 3 bytes make pieces of the first part that meet inside the
+    // spread record: the part is then read again from its start.
+    for (const size_t blockSize : {size_t{0}, size_t{3}}) {
+      for (size_t at = 1; at <= text.size() + 1; ++at) {
+        EXPECT_EQ(DifferenceOfReadings(ReadFileOnce(path, arrays, blockSize,
+                                                    static_cast<int64_t>(at)),
+                                       want),
+                  "")
+            << "split at " << at << ", block size " << blockSize << " of "
+            << Printable(text);
+      }
     }
   }
 }
@@ -228,20 +238,27 @@ TEST(TwoPartReading, JoinCases) {
 // A clean file read in two parts joins without starting over, whatever the
 // split and however many pieces its first part takes (blocks of 1 to 64
 // bytes): its first part's records sit in the room below the arrays' homes,
-// as many as the lines before the second part's line start, and the records
-// are the reading in one part's. A file with lines dropped between records
-// moves each piece's records up to those after them. Without room below the
-// arrays, the file is read in one part alike.
+// as many as end before the second part's line start, and the records are
+// the reading in one part's. A file with lines dropped between records
+// moves each piece's records up to those after them; in a file with
+// records spread over lines, the second part starts at no line after a
+// comma.
 TEST(TwoPartReading, FirstPartFillsTheRoomBelowTheHomes) {
-  std::string clean;
-  std::string dropped;
+  // Each text with the offsets where its records end.
+  struct Text {
+    std::string text;
+    std::vector<size_t> ends;
+  } clean, dropped, spread;
   for (int i = 0; i < 40; ++i) {
-    const std::string line = std::to_string(i % 7) + "," +
-                             std::to_string(i / 7) + "," +
-                             std::to_string(i * 3) + ".5\n";
-    clean += line;
-    dropped += line;
-    if (i % 3 == 0) dropped += "x,1,2\n";
+    const std::string x = std::to_string(i % 7), y = std::to_string(i / 7),
+                      v = std::to_string(i * 3) + ".5";
+    for (Text* t : {&clean, &dropped, &spread}) {
+      t->text += t == &spread && i % 3 == 1 ? x + ",\n  " + y + ",\n" + v
+                                            : x + "," + y + "," + v;
+      t->ends.push_back(t->text.size());
+      t->text += "\n";
+    }
+    if (i % 3 == 0) dropped.text += "x,1,2\n";
   }
   testing::TempDir scratch;
   const std::string path = scratch.Path("clean.txt");
@@ -249,25 +266,30 @@ TEST(TwoPartReading, FirstPartFillsTheRoomBelowTheHomes) {
   ASSERT_TRUE(arrays.Allocate(64));
   const SampleSet& set = arrays.set();
   if (set.roomBelow == 0) GTEST_SKIP() << "no room below the arrays here";
-  for (const std::string* text : {&clean, &dropped}) {
-    testing::WriteFile(path, *text);
+  for (const Text* t : {&clean, &dropped, &spread}) {
+    const std::string& text = t->text;
+    testing::WriteFile(path, text);
     const FullReading want = ReadFileOnce(path, arrays, 0, 0);
     EXPECT_EQ(set.belowHome, 0);
     for (const size_t blockSize : {size_t{1}, size_t{5}, size_t{64}}) {
-      for (size_t at = 1; at < text->size(); ++at) {
+      for (size_t at = 1; at < text.size(); ++at) {
         const FullReading got =
             ReadFileOnce(path, arrays, blockSize, static_cast<int64_t>(at));
         ASSERT_EQ(DifferenceOfReadings(got, want), "")
             << "split at " << at << ", block size " << blockSize;
         // The second part starts just past the first line feed at or after
-        // byte at - 1; the records before it are those of its lines.
-        const size_t lf = text->find('\n', at - 1);
-        const size_t split = lf == std::string::npos ? 0 : lf + 1;
-        int records = 0;
-        for (size_t p = 0; p < split; p = text->find('\n', p) + 1) {
-          records += (*text)[p] != 'x';
+        // byte at - 1 that follows no comma; the records before it are
+        // those that end before it.
+        size_t split = text.find('\n', at - 1);
+        while (split != std::string::npos &&
+               text[text.find_last_not_of(" \n", split)] == ',') {
+          split = text.find('\n', split + 1);
         }
-        EXPECT_EQ(set.belowHome, records)
+        split = split == std::string::npos ? 0 : split + 1;
+        const auto records = static_cast<int32_t>(
+            std::upper_bound(t->ends.begin(), t->ends.end(), split) -
+            t->ends.begin());
+        EXPECT_EQ(set.belowHome, split == 0 ? 0 : records)
             << "split at " << at << ", block size " << blockSize;
       }
     }
