@@ -7,6 +7,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "engine/reading/byte_stream.h"
 #include "platform/memory.h"
@@ -54,24 +55,37 @@ static_assert(2 * (kHalfBlock + kReadBlockSlack) <=
 // looked for up to 64 bytes before `at` - 1; whitespace that runs back
 // further counts as following none.
 int64_t LineStartFrom(RangeStream& stream, int64_t at) {
+  // Read in blocks of 4 KiB, then larger up to 64 KiB, kept for the
+  // thread: a line start is most often a few bytes on, but the first part
+  // may look through a line of many megabytes for a place to start a piece.
+  static thread_local std::vector<char> scratch(size_t{64} * 1024);
+  char* const block = scratch.data();
+  size_t size = 4096;
   constexpr int64_t kLookBack = 64;
   const int64_t from = std::max<int64_t>(0, at - 1 - kLookBack);
-  char block[4096];
+  auto isSpace = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+  };
   stream.Seek(from);
-  char last = '\n';  // the last byte other than whitespace
+  char last = '\n';  // the last byte before this block other than whitespace
   for (int64_t offset = from;;) {
-    const size_t n = stream.Read(block, sizeof block);
+    const size_t n = stream.Read(block, size);
+    size = std::min(scratch.size(), 2 * size);
     if (n == 0) return -1;
-    for (size_t i = 0; i < n; ++i) {
-      const char c = block[i];
-      if (c == '\n') {
-        if (offset + static_cast<int64_t>(i) >= at - 1 && last != ',') {
-          return offset + static_cast<int64_t>(i) + 1;
-        }
-      } else if (c != ' ' && c != '\t' && c != '\r') {
-        last = c;
-      }
+    // Line feeds found with memchr: a line of 64 Mi digits goes by fast.
+    for (const char* lf = static_cast<const char*>(memchr(block, '\n', n));
+         lf != nullptr;
+         lf = static_cast<const char*>(
+             memchr(lf + 1, '\n', n - static_cast<size_t>(lf + 1 - block)))) {
+      const int64_t at_lf = offset + (lf - block);
+      if (at_lf < at - 1) continue;
+      const char* q = lf;
+      while (q > block && isSpace(q[-1])) --q;
+      if ((q > block ? q[-1] : last) != ',') return at_lf + 1;
     }
+    const char* q = block + n;
+    while (q > block && isSpace(q[-1])) --q;
+    if (q > block) last = q[-1];
     offset += static_cast<int64_t>(n);
   }
 }
