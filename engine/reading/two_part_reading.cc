@@ -77,11 +77,11 @@ int64_t LineStartFrom(RangeStream& stream, int64_t at) {
          lf != nullptr;
          lf = static_cast<const char*>(
              memchr(lf + 1, '\n', n - static_cast<size_t>(lf + 1 - block)))) {
-      const int64_t at_lf = offset + (lf - block);
-      if (at_lf < at - 1) continue;
+      const int64_t lfOffset = offset + (lf - block);
+      if (lfOffset < at - 1) continue;
       const char* q = lf;
       while (q > block && isSpace(q[-1])) --q;
-      if ((q > block ? q[-1] : last) != ',') return at_lf + 1;
+      if ((q > block ? q[-1] : last) != ',') return lfOffset + 1;
     }
     const char* q = block + n;
     while (q > block && isSpace(q[-1])) --q;
@@ -282,7 +282,7 @@ enum class FirstEnd {
   kInStep,     // at the second part's line start, ready for a record
   kSpans,      // a record runs on past that line start: read on from it
   kDataEnded,  // the data ended before it (a Ctrl-Z byte, or a fault)
-  kStartOver,  // the pieces do not join: read the file in one part
+  kStartOver,  // more records than the room below: read the file in one part
 };
 
 // The first part, [0, split), read piece by piece from its last piece to
@@ -293,8 +293,9 @@ enum class FirstEnd {
 // record holds a comma per number after the first), and its records are
 // read into the entries just below, and moved up where dropped lines left
 // fewer. Where a piece does not end in step at the next piece's start (a
-// record spread over lines across it, a Ctrl-Z byte, a fault), or the
-// room below the homes is too small, the reading starts over in one part.
+// record spread over lines across it, a Ctrl-Z byte, a fault), the part is
+// read again from its start in one piece; where the room below the homes
+// is too small for its records, the file is read again in one part.
 class FirstPart {
  public:
   FirstPart(const SampleSet& set, RangeStream& stream, RecordSource& source,
@@ -373,7 +374,10 @@ class FirstPart {
 
   // Reads the piece [start, top) into the entries just below those placed.
   // `bound`: the most records it can hold, counted; -1: count them here.
+  // Only a piece counted here asks for its pages in advance: a count of
+  // its own pass may be of commas in lines dropped far from any record.
   FirstEnd ReadPiece(int64_t start, int64_t top, int64_t bound, Tally* piece) {
+    const bool given = bound >= 0;
     stream_.SetLimit(top);
     stream_.Seek(start);
     source_.Restart(start);
@@ -386,9 +390,9 @@ class FirstPart {
     // The piece's records are at most its commas / (numbers - 1) where it
     // came in one block, else its bytes / 6 (the shortest record and its
     // line end); and never more than the room left.
-    const bool counted = bound >= 0 || source_.OffsetOf(source_.end()) == top;
-    if (bound < 0 && !counted) bound = (top - start) / 6 + 1;
-    if (bound < 0) {
+    const bool inOneBlock = source_.OffsetOf(source_.end()) == top;
+    if (!given && !inOneBlock) bound = (top - start) / 6 + 1;
+    if (!given && inOneBlock) {
       bound =
           CountCommas(source_.cursor(),
                       static_cast<size_t>(source_.end() - source_.cursor())) /
@@ -402,9 +406,9 @@ class FirstPart {
     if (n > 0) {
       const RecordArrays entries = ArraysAt(set_, base, n);
       // Only the pages below those a file before made present, and only
-      // for a count of commas: the bound of a piece's bytes, where its
-      // lines run long, may be far more than its records.
-      if (counted) {
+      // for a count of the piece's commas: the bound of a piece's bytes,
+      // where its lines run long, may be far more than its records.
+      if (!given && inOneBlock) {
         const int32_t fresh = std::min<int32_t>(
             n, std::max<int32_t>(0, placed_ + n - set_.presentBelow));
         PopulateEntries(entries, three_, fresh);
