@@ -48,14 +48,26 @@ struct RecordArrays {
   int32_t capacity;
 };
 
+// The arrays `arrays` from `offset` entries on (before their first when
+// negative), `capacity` entries long.
+inline RecordArrays ShiftedArrays(const RecordArrays& arrays, ptrdiff_t offset,
+                                  int32_t capacity) {
+  return {arrays.xs + offset,
+          arrays.ys + offset,
+          arrays.values + offset,
+          {arrays.channels[0] + offset, arrays.channels[1] + offset,
+           arrays.channels[2] + offset},
+          capacity};
+}
+
 // The arrays of `set` from entry `first` on.
 inline RecordArrays ArraysFrom(const SampleSet& set, int32_t first) {
-  return {set.xs + first,
-          set.ys + first,
-          set.values + first,
-          {set.channels[0] + first, set.channels[1] + first,
-           set.channels[2] + first},
-          set.capacity - first};
+  const RecordArrays all = {set.xs,
+                            set.ys,
+                            set.values,
+                            {set.channels[0], set.channels[1], set.channels[2]},
+                            set.capacity};
+  return ShiftedArrays(all, first, set.capacity - first);
 }
 
 // What a reading found besides the records themselves.
@@ -86,8 +98,7 @@ enum class Stop {
 // Tells `progress` (when not null) how far it has come about every 64 KiB.
 Stop ReadRecordsOfMode(bool threeChannel, bool countingLines, int64_t limit,
                        RecordSource& source, const RecordArrays& arrays,
-                       Tally* tally, ReadProgress* progress,
-                       int64_t* resumeAt);
+                       Tally* tally, ReadProgress* progress, int64_t* resumeAt);
 
 // True when the data of `source` ended exactly at file offset `limit`: at
 // neither a Ctrl-Z byte before it nor a fault.

@@ -106,16 +106,6 @@ void PopulateEntries(const RecordArrays& arrays, bool threeChannel, int32_t n) {
   }
 }
 
-// `arrays` from entry `first` on.
-RecordArrays From(const RecordArrays& arrays, int32_t first) {
-  return {arrays.xs + first,
-          arrays.ys + first,
-          arrays.values + first,
-          {arrays.channels[0] + first, arrays.channels[1] + first,
-           arrays.channels[2] + first},
-          arrays.capacity - first};
-}
-
 // Keeps the pages of the second part's entries present a stretch ahead of
 // its reader, on the reader's own thread: both cores parse, and a helper
 // thread would only take turns with them.
@@ -131,8 +121,8 @@ class PagesAhead final : public ReadProgress {
     if (records + kStretch / 2 < preparedTo_) return;
     const int32_t to = std::min(arrays_.capacity, records + kStretch);
     if (to <= preparedTo_) return;
-    PopulateEntries(From(arrays_, preparedTo_), threeChannel_,
-                    to - preparedTo_);
+    PopulateEntries(ShiftedArrays(arrays_, preparedTo_, to - preparedTo_),
+                    threeChannel_, to - preparedTo_);
     preparedTo_ = to;
   }
 
@@ -253,12 +243,7 @@ void JoinTally(Tally* earlier, const Tally& later) {
 // negative), `capacity` entries long.
 RecordArrays ArraysAt(const SampleSet& set, ptrdiff_t offset,
                       int32_t capacity) {
-  return {set.xs + offset,
-          set.ys + offset,
-          set.values + offset,
-          {set.channels[0] + offset, set.channels[1] + offset,
-           set.channels[2] + offset},
-          capacity};
+  return ShiftedArrays(ArraysFrom(set, 0), offset, capacity);
 }
 
 // Moves `n` records from entry `from` of `arrays` to entry `to`.
