@@ -245,9 +245,9 @@ bool ReadSamples(SampleSet* set);
 /// record spans the two parts, or the second part is of no use, the reader
 /// reads on from where the first part ended as it would have on its own.
 /// The first part's records are then below the arrays' homes (belowHome).
-/// `progress` then hears from the second part's thread, and from the
-/// calling thread only after that one ended. Any other stream, or a
-/// thread that cannot start, is read in one part.
+/// `progress` then hears nothing while both parts read (each asks for its
+/// own array pages), only from a reading on after them. Any other stream,
+/// or a thread that cannot start, is read in one part.
 bool ReadSamples(SampleSet* set, size_t blockSize,
                  ReadProgress* progress = nullptr, int64_t splitAt = 0);
 
