@@ -13,9 +13,10 @@ command=$(printf '%q ' "$emulator" "$test_exe" \
   --gtest_filter=ConsoleInterrupt.* --gtest_color=no)
 # Now and then under Wine the run ends early, without a word from the test
 # (the console's Ctrl+C reaching the test program too): such a run, that
-# reports neither a pass nor a failure, is tried again, three times at most.
+# reports neither a pass nor a failure, is tried again, five times at most
+# (three ended early in a row once while other Wine tests ran beside it).
 # A run that reports a failure fails at once.
-for attempt in 1 2 3; do
+for attempt in 1 2 3 4 5; do
   timeout 300 script -qec "$command" "$log" </dev/null >/dev/null
   status=$?
   # The console's output comes with cursor movements: without them and
