@@ -96,15 +96,17 @@ void FreeSampleArrays(SampleSet* set) {
   set->presentAbove = 0;
 }
 
-void ReturnArraysHome(SampleSet* set) {
-  const int32_t n = set->belowHome;
-  if (n == 0) return;
-  set->xs += n;
-  set->ys += n;
-  set->values += n;
-  for (uint8_t*& channel : set->channels) channel += n;
-  set->belowHome = 0;
+void PlaceArraysBelowHome(SampleSet* set, int32_t n) {
+  const int32_t by = set->belowHome - n;  // entries to move up
+  if (by == 0) return;
+  set->xs += by;
+  set->ys += by;
+  set->values += by;
+  for (uint8_t*& channel : set->channels) channel += by;
+  set->belowHome = n;
 }
+
+void ReturnArraysHome(SampleSet* set) { PlaceArraysBelowHome(set, 0); }
 
 void ResetForFile(SampleSet* set, ByteStream* input) {
   set->input = input;

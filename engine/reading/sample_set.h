@@ -184,6 +184,10 @@ bool AllocateSampleArrays(SampleSet* set, int32_t capacity = kSampleCapacity);
 /// the capacity and room to 0. Safe on null arrays.
 void FreeSampleArrays(SampleSet* set);
 
+/// Moves the array pointers to `n` entries below their homes (belowHome =
+/// n, at most roomBelow): records placed there become the set's first.
+void PlaceArraysBelowHome(SampleSet* set, int32_t n);
+
 /// Moves the array pointers back to their homes (belowHome = 0): entry 0
 /// is then where the next reading starts.
 void ReturnArraysHome(SampleSet* set);

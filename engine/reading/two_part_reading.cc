@@ -442,16 +442,6 @@ class FirstPart {
   Tally tally_;
 };
 
-// Moves the set's array pointers `n` entries down: the records placed
-// below the homes become the set's first.
-void MoveArraysDown(SampleSet* set, int32_t n) {
-  set->xs -= n;
-  set->ys -= n;
-  set->values -= n;
-  for (uint8_t*& channel : set->channels) channel -= n;
-  set->belowHome += n;
-}
-
 }  // namespace
 
 bool ReadInTwoParts(SampleSet* set, size_t blockSize, int64_t splitAt,
@@ -492,7 +482,7 @@ bool ReadInTwoParts(SampleSet* set, size_t blockSize, int64_t splitAt,
         (total == set->capacity && second.tally().droppedLines > 0)))) {
     return false;  // read in one part
   }
-  MoveArraysDown(set, n1);
+  PlaceArraysBelowHome(set, n1);
   *tally = first.tally();
   if (end == FirstEnd::kInStep && usable && second.stop() == Stop::kEnd) {
     JoinTally(tally, second.tally());
