@@ -70,6 +70,111 @@ inline RecordArrays ArraysFrom(const SampleSet& set, int32_t first) {
   return ShiftedArrays(all, first, set.capacity - first);
 }
 
+// Whether records, taken in file order, walk the pixels of their picture
+// one after another, row after row: each record on the same row as the one
+// before and one column on, or on the next row's first column after a row's
+// last. The rows' first and last columns are learnt from the first step to
+// a new row (the row before may have begun within itself: a part of a file
+// that starts in mid-row). A walk of a part of a file can be joined to the
+// walk of the part after it. The record before the first is given as one
+// that no step can follow, so that the first goes the slow way.
+class RasterWalk {
+ public:
+  bool holds() const { return holds_; }
+
+  // Whether a walk that holds steps from pixel to pixel of a picture whose
+  // rows run from column `minX` over `width` columns: its rows are the
+  // picture's, or it is one row.
+  bool FitsRows(int64_t minX, int64_t width) const {
+    return !rowsKnown() || (rowStart_ == minX && rowEnd_ == minX + width);
+  }
+
+  // Takes in the next record. Only while the walk holds.
+  inline void Take(int32_t x, int32_t y) {
+    if (y == lastY_ && x == lastX_ + 1 && x < rowEnd_) {
+      lastX_ = x;
+      return;
+    }
+    Turn(x, y);
+  }
+
+  // Takes in the walk of the records that follow this one's.
+  void Join(const RasterWalk& later) {
+    if (!later.any_) return;
+    if (!any_) {
+      *this = later;
+      return;
+    }
+    if (!holds_ || !later.holds_) {
+      holds_ = false;
+      return;
+    }
+    // Its first record must be a step on from this walk's last.
+    if (later.firstY_ == lastY_ && later.firstX_ == lastX_ + 1 &&
+        later.firstX_ < rowEnd_) {
+      lastX_ = later.firstX_;
+    } else {
+      Turn(later.firstX_, later.firstY_);
+      if (!holds_) return;
+    }
+    if (later.rowsKnown()) {
+      // Its rows must be this walk's; where this walk is still one row,
+      // that row must lie within them.
+      if (rowsKnown() ? rowStart_ != later.rowStart_ || rowEnd_ != later.rowEnd_
+                      : firstX_ < later.rowStart_) {
+        holds_ = false;
+        return;
+      }
+      rowStart_ = later.rowStart_;
+      rowEnd_ = later.rowEnd_;
+    } else if (later.lastX_ >= rowEnd_) {
+      holds_ = false;  // its one row runs past this walk's rows
+      return;
+    }
+    lastX_ = later.lastX_;
+    lastY_ = later.lastY_;
+  }
+
+ private:
+  static constexpr int64_t kUnknown = INT64_MAX;
+
+  bool rowsKnown() const { return rowEnd_ != kUnknown; }
+
+  // A record that is not one column on in the same row: the walk's first,
+  // a step to the next row, or the end of the walk.
+  void Turn(int64_t x, int64_t y) {
+    if (!any_) {
+      any_ = true;
+      firstX_ = lastX_ = x;
+      firstY_ = lastY_ = y;
+      return;
+    }
+    const bool nextRow = y == lastY_ + 1;
+    if (nextRow && rowsKnown() && lastX_ == rowEnd_ - 1 && x == rowStart_) {
+      lastX_ = x;
+      lastY_ = y;
+      return;
+    }
+    // The first step to a new row: the row so far, from firstX to lastX,
+    // ends where its rows end and begins at or after where they begin.
+    if (nextRow && !rowsKnown() && x <= firstX_) {
+      rowStart_ = x;
+      rowEnd_ = lastX_ + 1;
+      lastX_ = x;
+      lastY_ = y;
+      return;
+    }
+    holds_ = false;
+  }
+
+  bool holds_ = true;
+  bool any_ = false;
+  int64_t firstX_ = 0, firstY_ = 0;
+  // In 64 bits, so that one column or row on from the last never wraps.
+  int64_t lastX_ = 0, lastY_ = INT64_MIN;
+  int64_t rowStart_ = 0, rowEnd_ = kUnknown;
+};
+
 // What a reading found besides the records themselves.
 struct Tally {
   SampleBounds bounds;
@@ -79,6 +184,7 @@ struct Tally {
   int64_t firstDroppedLine = 0;  // set only where the source counts lines
   DropReason firstDropReason = DropReason::kNone;
   bool gridTextSeen = false;
+  RasterWalk walk;  // of the records kept
 };
 
 // How a reading stopped.

@@ -121,6 +121,7 @@ void ResetForFile(SampleSet* set, ByteStream* input) {
   set->firstDropReason = DropReason::kNone;
   set->moreRecords = false;
   set->gridTextSeen = false;
+  set->inRasterOrder = false;
   set->gridKnown = false;
 }
 
@@ -205,6 +206,7 @@ Stop ReadRecords(RecordSource& source, const RecordArrays& arrays,
   uint8_t* const green = arrays.channels[1];
   uint8_t* const blue = arrays.channels[2];
   SampleBounds bounds = tally->bounds;
+  RasterWalk walk = tally->walk;
   int32_t i = tally->count;
   Fields fields;
   int64_t nextReport = 0;
@@ -220,6 +222,7 @@ Stop ReadRecords(RecordSource& source, const RecordArrays& arrays,
       values[i] = fields.v[0];
     }
     bounds.Add(fields.x, fields.y, fields.v[0], i == 0);
+    if (walk.holds()) walk.Take(fields.x, fields.y);
     ++i;
   };
 
@@ -288,6 +291,7 @@ Stop ReadRecords(RecordSource& source, const RecordArrays& arrays,
   }
   if (i == capacity) stop = Stop::kFull;
   tally->bounds = bounds;
+  tally->walk = walk;
   tally->count = i;
   return stop;
 }
@@ -300,6 +304,10 @@ void StoreTally(const Tally& tally, SampleSet* set) {
   set->droppedLines = tally.droppedLines;
   set->firstDropReason = tally.firstDropReason;
   set->gridTextSeen = tally.gridTextSeen;
+  // The picture's columns start at 0 where all records lie to the right
+  // of it: rows of records from 1000 on are no picture's rows.
+  set->inRasterOrder = tally.count > 0 && tally.walk.holds() &&
+                       tally.walk.FitsRows(set->minX, set->width);
   set->firstDroppedLine = tally.firstDroppedLine;
   if (tally.firstDropOffset >= 0 && tally.firstDroppedLine == 0) {
     set->firstDroppedLine = LineOfOffset(*set->input, tally.firstDropOffset);

@@ -377,6 +377,62 @@ TEST(ReadSamples, BoundsAndValueRange) {
   EXPECT_EQ(ReadText("").set.maxValue, 77);
 }
 
+// Whether the records lie each on the pixel after the one before, row
+// after row, on the picture the bounds give: as the reader must find it.
+bool StepsFromPixelToPixel(const SampleSet& set) {
+  if (set.count < 1) return false;
+  auto pixel = [&set](int32_t i) {
+    return (int64_t{set.ys[i]} - set.minY) * set.width + set.xs[i] - set.minX;
+  };
+  for (int32_t i = 1; i < set.count; ++i) {
+    if (pixel(i) != pixel(i - 1) + 1) return false;
+  }
+  return true;
+}
+
+TEST(ReadSamples, RecordsInRasterOrder) {
+  static const struct {
+    const char* text;
+    bool inOrder;
+    const char* why;
+  } kCases[] = {
+      {"0,0,1\n1,0,2\n2,0,3\n0,1,4\n1,1,5\n2,1,6\n", true, "a 3 x 2 grid"},
+      {"0,0,1\n1,0,2\n0,1,4\n1,1,5\n0,2,1\n", true, "a last row cut short"},
+      {"2,0,1\n0,1,4\n1,1,5\n2,1,6\n", true, "a first row begun in its middle"},
+      {"0,0,1\n", true, "one record"},
+      {"3,2,1\n4,2,1\n5,2,1\n", true, "one row, away from the origin"},
+      {"-2,-1,1\n-1,-1,1\n0,-1,1\n-2,0,1\n-1,0,1\n0,0,1\n", true,
+       "negative coordinates, the origin the last pixel"},
+      {"0,0,1\nbad\n1,0,2\n0,1,4\n1,1,5\n", true, "a dropped line between"},
+      {"", false, "no records"},
+      {"0,0,1\n0,0,2\n", false, "the same pixel twice"},
+      {"0,0,1\n2,0,2\n", false, "a column left out"},
+      {"1,0,1\n0,0,2\n", false, "a row backwards"},
+      {"0,0,1\n1,0,2\n0,1,4\n1,1,5\n2,1,6\n", false,
+       "a row longer than the first"},
+      {"0,0,1\n1,0,2\n2,0,3\n0,1,4\n1,1,5\n0,2,6\n", false,
+       "a row shorter than the first, then another"},
+      {"1,0,1\n0,1,3\n1,1,4\n2,1,5\n", false,
+       "a first row begun in its middle that ends early"},
+      {"0,0,1\n1,0,2\n0,2,4\n1,2,5\n", false, "a row left out"},
+      {"1000,0,1\n1001,0,2\n1000,1,3\n1001,1,4\n", false,
+       "rows that start at 1000, on a picture that starts at 0"},
+      {"0,1,1\n1,1,2\n0,0,3\n1,0,4\n", false, "rows upwards"},
+      {"2147483646,0,1\n2147483647,0,2\n", true, "up to the largest x"},
+      {"0,0,1\n1,0,2\n2,0,3\n0,1,4\n", true, "a second row of one"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    for (size_t blockSize : kBlockSizes) {
+      SCOPED_TRACE(blockSize);
+      ReadResult r = ReadText(c.text, blockSize);
+      ASSERT_TRUE(r.ok);
+      EXPECT_EQ(r.set.inRasterOrder, c.inOrder);
+      EXPECT_EQ(r.set.inRasterOrder, StepsFromPixelToPixel(r.set));
+    }
+  }
+}
+
 TEST(ReadSamples, TruncateToInt32) {
   static const struct {
     double v;

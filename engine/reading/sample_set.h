@@ -149,6 +149,14 @@ struct SampleSet {
   /// True when a dropped line looked like grid text: a blank or semicolon
   /// where a comma was due (kNoComma), or a coordinate with a fraction.
   bool gridTextSeen = false;
+
+  /// True when the strict reader found the records (at least one) each on
+  /// the pixel after the one before, row after row, as a grid written out
+  /// in order is: record i then lies on pixel p + i of the picture's rows
+  /// (width pixels each, row 0 at minY), p being record 0's. The fill then
+  /// needs no coordinates. False for any other order, and from every other
+  /// reader.
+  bool inRasterOrder = false;
 };
 
 /// The bounds of the coordinates and the range of the first value, taken in

@@ -237,6 +237,7 @@ void JoinTally(Tally* earlier, const Tally& later) {
   }
   earlier->droppedLines += later.droppedLines;
   earlier->gridTextSeen |= later.gridTextSeen;
+  earlier->walk.Join(later.walk);
 }
 
 // The arrays of `set` from `offset` entries off its entry 0 (below it when

@@ -90,6 +90,7 @@ std::string DifferenceOfReadings(const FullReading& got,
       {"moreRecords", g.moreRecords, w.moreRecords},
       {"gridTextSeen", g.gridTextSeen, w.gridTextSeen},
       {"threeChannel", g.threeChannel, w.threeChannel},
+      {"inRasterOrder", g.inRasterOrder, w.inRasterOrder},
   };
   for (const auto& f : fields) {
     if (f.got != f.want) {
@@ -230,6 +231,72 @@ TEST(TwoPartReading, JoinCases) {
                   "")
             << "split at " << at << ", block size " << blockSize << " of "
             << Printable(text);
+      }
+    }
+  }
+}
+
+// Grids written row by row, read in two parts split at every byte, in
+// pieces of many sizes: whether the records lie in raster order is what
+// the reading in one part finds, and that is whether each record lies on
+// the pixel after the one before. The grids: whole, begun or ended in mid
+// row, with a dropped line, with one record out of step early or late
+// (each part's walk then holds, but not the two joined), and one record
+// row: a walk of one part learns its rows only from the other.
+TEST(TwoPartReading, RasterOrderAtEverySplit) {
+  auto grid = [](int width, int height, int from, int to) {
+    std::string text;
+    for (int i = from; i < to && i < width * height; ++i) {
+      text += std::to_string(i % width) + "," + std::to_string(i / width) +
+              "," + std::to_string(i * 7 % 10) + "\n";
+    }
+    return text;
+  };
+  const std::string kTexts[] = {
+      grid(4, 3, 0, 12),
+      grid(4, 3, 2, 12),
+      grid(4, 3, 0, 9),
+      grid(1, 6, 0, 6),
+      grid(7, 1, 0, 7),
+      grid(3, 3, 0, 3) + "bad line\n" + grid(3, 3, 3, 9),
+      grid(4, 3, 0, 2) + "3,0,5\n" + grid(4, 3, 2, 12),
+      grid(4, 3, 0, 10) + "0,0,1\n" + grid(4, 3, 10, 12),
+      grid(4, 3, 0, 6) + "1,1,1\n" + grid(4, 3, 6, 12),
+      grid(3, 2, 0, 6) + grid(3, 2, 0, 6),
+      grid(5, 2, 0, 4) + grid(4, 3, 4, 12),
+      grid(4, 2, 0, 5) + grid(5, 2, 6, 10),
+  };
+  testing::TempDir scratch;
+  const std::string path = scratch.Path("raster.txt");
+  SampleArrays large, small;
+  ASSERT_TRUE(large.Allocate(64));
+  ASSERT_TRUE(small.Allocate(7));
+  for (const std::string& text : kTexts) {
+    testing::WriteFile(path, text);
+    for (SampleArrays* arrays : {&large, &small}) {
+      const FullReading want = ReadFileOnce(path, *arrays, 0, 0);
+      ASSERT_TRUE(want.ok) << Printable(text);
+      const SampleSet& set = want.fields;
+      bool steps = set.count > 0;
+      for (size_t i = 1; i < want.xs.size(); ++i) {
+        auto pixel = [&](size_t k) {
+          return (int64_t{want.ys[k]} - set.minY) * set.width + want.xs[k] -
+                 set.minX;
+        };
+        steps = steps && pixel(i) == pixel(i - 1) + 1;
+      }
+      EXPECT_EQ(set.inRasterOrder, steps) << Printable(text);
+      for (const size_t blockSize : {size_t{0}, size_t{1}, size_t{3}, size_t{8}}) {
+        for (size_t at = 1; at <= text.size() + 1; ++at) {
+          EXPECT_EQ(DifferenceOfReadings(
+                        ReadFileOnce(path, *arrays, blockSize,
+                                     static_cast<int64_t>(at)),
+                        want),
+                    "")
+              << "split at " << at << ", block size " << blockSize
+              << ", capacity " << arrays->set().capacity << " of "
+              << Printable(text);
+        }
       }
     }
   }
