@@ -6,11 +6,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
 #include "engine/picture/raster_image.h"
 #include "platform/cores.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plotmere {
 
@@ -131,6 +136,130 @@ int64_t FillThreeChannels(const SampleSet* set, RasterImage* image,
     if constexpr (kAlpha) alpha[index] = 255;
   }
   return strays;
+}
+
+// Records in raster order (SampleSet::inRasterOrder) need no coordinates:
+// record i lies on pixel `first` + i. These fill records `begin` ... `end` -
+// 1 so, each to its pixel as the loops above would.
+
+#if defined(__SSE2__)
+// The grey levels of records `begin` on, four at a time, as the plain grey
+// loop makes them: (v - low) / divisor, clipped to 0 ... 255 (a NaN stays
+// one, and becomes 0) and truncated. Subtracting 0 and dividing by 1 change
+// no value, bit for bit. Returns the first record not done (fewer than four
+// are left).
+int32_t GreyLevelsByFours(const double* v, int32_t begin, int32_t end,
+                          const GreyRule& rule, uint8_t* const planes[3],
+                          int planeCount) {
+  const __m128d low = _mm_set1_pd(rule.low);
+  const __m128d divisor = _mm_set1_pd(rule.divide ? rule.divisor : 1.0);
+  const __m128d top = _mm_set1_pd(255.0);
+  const __m128d zero = _mm_setzero_pd();
+  auto levels = [&](const double* at) {
+    const __m128d q = _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(at), low), divisor);
+    // MINPD and MAXPD give their second operand where either is a NaN: q
+    // goes second, so that a NaN comes through both.
+    return _mm_cvttpd_epi32(_mm_max_pd(zero, _mm_min_pd(top, q)));
+  };
+  int32_t i = begin;
+  for (; end - i >= 4; i += 4) {
+    __m128i four = _mm_unpacklo_epi64(levels(v + i), levels(v + i + 2));
+    // A NaN truncates to INT32_MIN: it becomes 0.
+    four = _mm_and_si128(four, _mm_cmpgt_epi32(four, _mm_set1_epi32(-1)));
+    four = _mm_packs_epi32(four, four);
+    four = _mm_packus_epi16(four, four);
+    const int32_t bytes = _mm_cvtsi128_si32(four);
+    for (int p = 0; p < planeCount; ++p) memcpy(planes[p] + i, &bytes, 4);
+  }
+  return i;
+}
+#endif
+
+template <bool kMapped, bool kAlpha>
+void FillSingleValueInOrder(const SampleSet* set, RasterImage* image,
+                            const GreyRule& rule, const Rgb* colourMap,
+                            int64_t first, int32_t begin, int32_t end) {
+  // Each plane from the record's pixel: record i writes entry i.
+  uint8_t* const red = image->red + first;
+  uint8_t* const green = image->green + first;
+  uint8_t* const blue = image->blue + first;
+  uint8_t* const alpha = kAlpha ? image->alpha + first : nullptr;
+  const double low = rule.low;
+  const bool shift = low != 0.0;
+  const bool divide = rule.divide;
+  const double divisor = rule.divisor;
+  const double* v = set->values;
+  int32_t i = begin;
+#if defined(__SSE2__)
+  if constexpr (!kMapped && !kAlpha) {
+    // A grey picture's three planes may be one.
+    uint8_t* const planes[3] = {red, green, blue};
+    const int planeCount = green == red && blue == red ? 1 : 3;
+    i = GreyLevelsByFours(v, begin, end, rule, planes, planeCount);
+  }
+#endif
+  for (; i < end; ++i) {
+    const double shifted = shift ? v[i] - low : v[i];
+    const double q = divide ? shifted / divisor : shifted;
+    const uint8_t grey = ClippedToByte(Clip(q));
+    if constexpr (kMapped) {
+      const Rgb& colour = colourMap[grey];
+      red[i] = colour.red;
+      green[i] = colour.green;
+      blue[i] = colour.blue;
+    } else {
+      red[i] = grey;
+      green[i] = grey;
+      blue[i] = grey;
+    }
+    if constexpr (kAlpha) alpha[i] = 255;
+  }
+}
+
+template <bool kAlpha>
+void FillThreeChannelsInOrder(const SampleSet* set, RasterImage* image,
+                              int64_t first, int32_t begin, int32_t end) {
+  const size_t n = static_cast<size_t>(end - begin);
+  const int64_t at = first + begin;
+  memcpy(image->red + at, set->channels[0] + begin, n);
+  memcpy(image->green + at, set->channels[1] + begin, n);
+  memcpy(image->blue + at, set->channels[2] + begin, n);
+  if constexpr (kAlpha) memset(image->alpha + at, 255, n);
+}
+
+// Records `begin` ... `end` - 1 of a set in raster order, by the loop of
+// the mode.
+void FillInOrder(const SampleSet* set, RasterImage* image,
+                 const GreyRule& rule, const Rgb* colourMap, int64_t first,
+                 int32_t begin, int32_t end) {
+  const bool alpha = image->alpha != nullptr;
+  if (set->threeChannel) {
+    alpha ? FillThreeChannelsInOrder<true>(set, image, first, begin, end)
+          : FillThreeChannelsInOrder<false>(set, image, first, begin, end);
+  } else if (colourMap != nullptr) {
+    alpha ? FillSingleValueInOrder<true, true>(set, image, rule, colourMap,
+                                               first, begin, end)
+          : FillSingleValueInOrder<true, false>(set, image, rule, colourMap,
+                                                first, begin, end);
+  } else {
+    alpha ? FillSingleValueInOrder<false, true>(set, image, rule, nullptr,
+                                                first, begin, end)
+          : FillSingleValueInOrder<false, false>(set, image, rule, nullptr,
+                                                 first, begin, end);
+  }
+}
+
+// The pixel of record 0 where the set's records lie in raster order on
+// this picture (the reader's, of the set's own size), or -1.
+int64_t FirstPixelInOrder(const SampleSet& set, const RasterImage& image) {
+  if (!set.inRasterOrder || set.count < 1 || image.width != set.width ||
+      image.height != set.height) {
+    return -1;
+  }
+  const int64_t first =
+      (int64_t{set.ys[0]} - set.minY) * image.width + (set.xs[0] - set.minX);
+  const int64_t pixels = int64_t{image.width} * image.height;
+  return first >= 0 && first <= pixels - set.count ? first : -1;
 }
 
 }  // namespace
@@ -283,6 +412,26 @@ void FillRaster(const SampleSet* set, RasterImage* image, const GreyRule& rule,
 
 void FillRaster(const SampleSet* set, RasterImage* image, const GreyRule& rule,
                 const Rgb* colourMap, bool twoThreads) {
+  const int64_t first = FirstPixelInOrder(*set, *image);
+  if (first >= 0) {
+    // Each record on a pixel of its own: the halves of the records go to
+    // the two threads as they come.
+    const int32_t count = set->count;
+    const int32_t half = twoThreads ? count / 2 : 0;
+    std::thread second;
+    if (half > 0) {
+      try {
+        second = std::thread([&] {
+          FillInOrder(set, image, rule, colourMap, first, half, count);
+        });
+      } catch (const std::system_error&) {
+      }
+    }
+    const int32_t end = second.joinable() ? half : count;
+    FillInOrder(set, image, rule, colourMap, first, 0, end);
+    if (second.joinable()) second.join();
+    return;
+  }
   if (!twoThreads) {
     FillBand<false>(set, image, rule, colourMap, Band{});
     return;

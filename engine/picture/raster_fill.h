@@ -76,7 +76,9 @@ void FillRaster(const SampleSet* set, RasterImage* image, bool normalize,
 /// large set, where the process may run on two cores, is filled by two
 /// threads at once, each taking the records of its half of the rows: the
 /// same pixels. Where the records come row by row, each thread reads only
-/// its own rows' records.
+/// its own rows' records. Records in raster order (SampleSet::inRasterOrder,
+/// on a picture of the set's size) are filled by their place in the file,
+/// without a look at their coordinates, half of them on each thread.
 void FillRaster(const SampleSet* set, RasterImage* image, const GreyRule& rule,
                 const Rgb* colourMap);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 
 #include <string>
 #include <vector>
@@ -407,6 +409,90 @@ TEST(FillRaster, TwoBandsFillAsOne) {
             if (alpha) {
               ASSERT_EQ(images[0]->alpha[p], images[1]->alpha[p])
                   << "pixel " << p;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Records in raster order fill as the same records filled by their
+// coordinates: every value that can reach the grey levels (infinities, a
+// NaN of infinity over an infinite divisor, -0, the edges of the levels),
+// on one plane or three, mapped, with alpha, three channels, under rules
+// that shift, divide or neither, on one thread and two, from a record in
+// mid-row to a pixel short of the end.
+TEST(FillRaster, RecordsInRasterOrderFillAsByTheirCoordinates) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double kValues[] = {0,      -0.0,   0.999,  1,      1.5,   254.99,
+                            255,    255.01, 1e300,  -1e300, inf,   -inf,
+                            -3.25,  17.5,   128,    99.999, 7e-300, 300};
+  const Rgb* magma = ColourMapTable(ColourMap::kMagma);
+  const int32_t width = 13, height = 11, begin = 5;
+  const int32_t count = width * height - begin - 1;
+  std::vector<int32_t> xs(count), ys(count);
+  std::vector<double> values(count);
+  std::vector<uint8_t> channels[3];
+  for (auto& c : channels) c.resize(count);
+  for (int32_t i = 0; i < count; ++i) {
+    const auto at = static_cast<size_t>(i);
+    xs[at] = (begin + i) % width;
+    ys[at] = (begin + i) / width;
+    values[at] = kValues[at % std::size(kValues)] + (i % 3 == 0 ? 0.0 : i);
+    for (int c = 0; c < 3; ++c) {
+      channels[c][at] = static_cast<uint8_t>(i * (c + 3));
+    }
+  }
+  GreyRule dividing;
+  dividing.low = -3.25;
+  dividing.divisor = 303.25 / 255.0;
+  dividing.divide = true;
+  const GreyRule rules[] = {GreyRule{}, ShiftRule(SampleSet{}, false),
+                            dividing, RangeRule(5, 5), RangeRule(-1e300, 0)};
+  for (const GreyRule& rule : rules) {
+    for (bool three : {false, true}) {
+      for (bool onePlane : {false, true}) {
+        for (const Rgb* map : {static_cast<const Rgb*>(nullptr), magma}) {
+          for (bool alpha : {false, true}) {
+            for (bool twoThreads : {false, true}) {
+              SCOPED_TRACE(std::string(three ? "three channels" : "single") +
+                           (onePlane ? ", one plane" : "") +
+                           (map != nullptr ? ", mapped" : "") +
+                           (alpha ? ", alpha" : "") +
+                           (twoThreads ? ", two threads" : "") + ", divisor " +
+                           std::to_string(rule.divisor));
+              std::unique_ptr<RasterImage> images[2];
+              for (bool inOrder : {false, true}) {
+                SampleSet set;
+                set.xs = xs.data();
+                set.ys = ys.data();
+                set.values = values.data();
+                for (int c = 0; c < 3; ++c) {
+                  set.channels[c] = channels[c].data();
+                }
+                set.threeChannel = three;
+                set.count = count;
+                set.width = width;
+                set.height = height;
+                set.inRasterOrder = inOrder;
+                std::unique_ptr<RasterImage>& image = images[inOrder];
+                image = CreateRasterImage(width, height, onePlane && !three);
+                ASSERT_TRUE(image);
+                if (alpha) {
+                  ASSERT_TRUE(AddAlphaPlane(image.get()));
+                }
+                FillRaster(&set, image.get(), rule, map, twoThreads);
+              }
+              const size_t pixels = static_cast<size_t>(width) * height;
+              for (size_t p = 0; p < pixels; ++p) {
+                ASSERT_EQ(images[0]->red[p], images[1]->red[p]) << p;
+                ASSERT_EQ(images[0]->green[p], images[1]->green[p]) << p;
+                ASSERT_EQ(images[0]->blue[p], images[1]->blue[p]) << p;
+                if (alpha) {
+                  ASSERT_EQ(images[0]->alpha[p], images[1]->alpha[p]) << p;
+                }
+              }
             }
           }
         }
