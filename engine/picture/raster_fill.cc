@@ -27,6 +27,35 @@ double Clip(double v) {
   return v;  // a NaN fails both tests and stays a NaN
 }
 
+// A single value's grey level under a rule taken apart: subtracting 0 and
+// dividing by 1 give the value itself, bit for bit, so they are left out
+// where they would be all.
+inline uint8_t GreyLevel(double v, double low, bool shift, bool divide,
+                         double divisor) {
+  const double shifted = shift ? v - low : v;
+  const double q = divide ? shifted / divisor : shifted;
+  return ClippedToByte(Clip(q));
+}
+
+// Writes grey level `grey` at `index`: as that grey or as its colour in
+// `colourMap` (kMapped), marking the pixel opaque (kAlpha).
+template <bool kMapped, bool kAlpha>
+inline void PutGrey(uint8_t* red, uint8_t* green, uint8_t* blue,
+                    uint8_t* alpha, int64_t index, uint8_t grey,
+                    const Rgb* colourMap) {
+  if constexpr (kMapped) {
+    const Rgb& colour = colourMap[grey];
+    red[index] = colour.red;
+    green[index] = colour.green;
+    blue[index] = colour.blue;
+  } else {
+    red[index] = grey;
+    green[index] = grey;
+    blue[index] = grey;
+  }
+  if constexpr (kAlpha) alpha[index] = 255;
+}
+
 // The records a fill takes: among records `begin` ... `end` - 1, those whose
 // row (y - minY) is at least `first` and below `last`. Two bands of rows
 // that meet share the records out, each pixel to one of them, and so may be
@@ -76,25 +105,11 @@ int64_t FillSingleValue(const SampleSet* set, RasterImage* image,
       ++strays;
       continue;
     }
-    // Subtracting 0 and dividing by 1 give the value itself, bit for bit,
-    // so they are left out where they would be all.
-    const double shifted = shift ? v[i] - low : v[i];
-    const double q = divide ? shifted / divisor : shifted;
-    const uint8_t grey = ClippedToByte(Clip(q));
+    const uint8_t grey = GreyLevel(v[i], low, shift, divide, divisor);
     const int64_t dx = xs[i] - minX;
     if (dx < 0 || dx >= width || dy < 0 || dy >= height) continue;
-    const int64_t index = dy * width + dx;
-    if constexpr (kMapped) {
-      const Rgb& colour = colourMap[grey];
-      red[index] = colour.red;
-      green[index] = colour.green;
-      blue[index] = colour.blue;
-    } else {
-      red[index] = grey;
-      green[index] = grey;
-      blue[index] = grey;
-    }
-    if constexpr (kAlpha) alpha[index] = 255;
+    PutGrey<kMapped, kAlpha>(red, green, blue, alpha, dy * width + dx, grey,
+                             colourMap);
   }
   return strays;
 }
@@ -199,20 +214,9 @@ void FillSingleValueInOrder(const SampleSet* set, RasterImage* image,
   }
 #endif
   for (; i < end; ++i) {
-    const double shifted = shift ? v[i] - low : v[i];
-    const double q = divide ? shifted / divisor : shifted;
-    const uint8_t grey = ClippedToByte(Clip(q));
-    if constexpr (kMapped) {
-      const Rgb& colour = colourMap[grey];
-      red[i] = colour.red;
-      green[i] = colour.green;
-      blue[i] = colour.blue;
-    } else {
-      red[i] = grey;
-      green[i] = grey;
-      blue[i] = grey;
-    }
-    if constexpr (kAlpha) alpha[i] = 255;
+    PutGrey<kMapped, kAlpha>(red, green, blue, alpha, i,
+                             GreyLevel(v[i], low, shift, divide, divisor),
+                             colourMap);
   }
 }
 

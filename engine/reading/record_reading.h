@@ -90,13 +90,7 @@ class RasterWalk {
   }
 
   // Takes in the next record. Only while the walk holds.
-  inline void Take(int32_t x, int32_t y) {
-    if (y == lastY_ && x == lastX_ + 1 && x < rowEnd_) {
-      lastX_ = x;
-      return;
-    }
-    Turn(x, y);
-  }
+  inline void Take(int32_t x, int32_t y) { Step(x, y); }
 
   // Takes in the walk of the records that follow this one's.
   void Join(const RasterWalk& later) {
@@ -110,13 +104,8 @@ class RasterWalk {
       return;
     }
     // Its first record must be a step on from this walk's last.
-    if (later.firstY_ == lastY_ && later.firstX_ == lastX_ + 1 &&
-        later.firstX_ < rowEnd_) {
-      lastX_ = later.firstX_;
-    } else {
-      Turn(later.firstX_, later.firstY_);
-      if (!holds_) return;
-    }
+    Step(later.firstX_, later.firstY_);
+    if (!holds_) return;
     if (later.rowsKnown()) {
       // Its rows must be this walk's; where this walk is still one row,
       // that row must lie within them.
@@ -139,6 +128,16 @@ class RasterWalk {
   static constexpr int64_t kUnknown = INT64_MAX;
 
   bool rowsKnown() const { return rowEnd_ != kUnknown; }
+
+  // The next record: one column on in the same row the quick way, any
+  // other through Turn.
+  inline void Step(int64_t x, int64_t y) {
+    if (y == lastY_ && x == lastX_ + 1 && x < rowEnd_) {
+      lastX_ = x;
+      return;
+    }
+    Turn(x, y);
+  }
 
   // A record that is not one column on in the same row: the walk's first,
   // a step to the next row, or the end of the walk.
