@@ -93,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fail("the mode choice or the reader failed", blockSize);
   }
 
+  plotmere::WriteCoordinatesInOrder(&set);
   std::string problem = CheckInvariants(set, maxValueBefore);
   if (problem.empty() && !compressed) {
     const std::string text(reinterpret_cast<const char*>(data), size);

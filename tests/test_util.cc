@@ -100,6 +100,8 @@ ReadResult ReadText(const std::string& text, size_t blockSize) {
   DataFile data(&set);
   result.ok = data.Adopt(file) == ReadStatus::kOk &&
               data.Read(blockSize) == ReadStatus::kOk;
+  // Every record's coordinates, for the tests to look at.
+  WriteCoordinatesInOrder(&set);
   result.set = set;  // a copy of the fields; the arrays stay shared
   return result;
 }

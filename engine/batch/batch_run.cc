@@ -444,6 +444,10 @@ class PollingObserver final : public ReadObserver {
     preparer_->ReaderAt(records, bytes);
     if (std::this_thread::get_id() == batchThread_) front_->Poll();
   }
+  void WritesNoCoordinates() override { preparer_->WritesNoCoordinates(); }
+  void WritesCoordinatesFrom(int32_t records) override {
+    preparer_->WritesCoordinatesFrom(records);
+  }
 
  private:
   PagePreparer* preparer_;

@@ -67,6 +67,7 @@ void PagePreparer::StartFile(const SampleSet& set, int64_t fileSize) {
     // The shortest record: "0,0,0" and a blank, or "0,0,0,0,0" and one.
     minRecordBytes_ = set.threeChannel ? 10 : 6;
     fileSize_ = fileSize;
+    coordinates_ = true;
     readerRecords_ = 0;
     readerBytes_ = 0;
     reading_ = true;
@@ -94,6 +95,25 @@ void PagePreparer::ReaderAt(int32_t records, int64_t bytes) {
     // Waking the helper is a system call: only when the window has moved
     // on by a chunk.
     wake = isIdle_ && records >= wakeAt_;
+    if (wake) isIdle_ = false;
+  }
+  if (wake) wake_.notify_one();
+}
+
+void PagePreparer::WritesNoCoordinates() {
+  if (!active()) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  coordinates_ = false;
+}
+
+void PagePreparer::WritesCoordinatesFrom(int32_t records) {
+  if (!active()) return;
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    coordinates_ = true;
+    readerRecords_ = records;
+    wake = isIdle_;
     if (wake) isIdle_ = false;
   }
   if (wake) wake_.notify_one();
@@ -195,9 +215,11 @@ bool PagePreparer::NextArrayChunk(Range* range) {
   }
   const int64_t want = std::min<int64_t>(
       {capacity_, readerRecords_ + kWindow, readerRecords_ + expected});
-  // The array furthest behind first.
+  // The array furthest behind first; xs and ys (the first two) only while
+  // the reader writes coordinates.
+  const int firstArray = coordinates_ ? 0 : 2;
   int behind = -1;
-  for (int a = 0; a < arrayCount_; ++a) {
+  for (int a = firstArray; a < arrayCount_; ++a) {
     if (prepared_[a] < want && (behind < 0 || prepared_[a] < prepared_[behind])) {
       behind = a;
     }
@@ -217,7 +239,9 @@ bool PagePreparer::NextArrayChunk(Range* range) {
   // All is ready as far as the window reaches: more once the reader has
   // moved it on by a chunk.
   int64_t front = capacity_;
-  for (int a = 0; a < arrayCount_; ++a) front = std::min(front, prepared_[a]);
+  for (int a = firstArray; a < arrayCount_; ++a) {
+    front = std::min(front, prepared_[a]);
+  }
   wakeAt_ = front - kWindow + kChunkRecords;
   return false;
 }

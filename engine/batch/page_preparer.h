@@ -53,6 +53,10 @@ class PagePreparer : public ReadObserver {
 
   /// From the reader: `records` records read from the first `bytes` bytes.
   void ReaderAt(int32_t records, int64_t bytes) override;
+  /// From the strict reader: it writes no coordinates (xs, ys) until
+  /// WritesCoordinatesFrom, and their pages wait until then.
+  void WritesNoCoordinates() override;
+  void WritesCoordinatesFrom(int32_t records) override;
 
   /// The file is read: its arrays need no more pages.
   void EndFile();
@@ -112,6 +116,7 @@ class PagePreparer : public ReadObserver {
   int64_t prepared_[5] = {};
   int arrayCount_ = 0;
   int64_t capacity_ = 0;  // entries in each array
+  bool coordinates_ = true;  // the reader writes xs and ys
   int64_t fileSize_ = 0;
   int64_t minRecordBytes_ = 6;
   int64_t readerRecords_ = 0;

@@ -77,6 +77,31 @@ TEST(PagePreparer, PreparesForTheRestAtTheDensitySoFar) {
   preparer.EndFile();
 }
 
+// The strict reader writes no coordinates while its records come in raster
+// order: xs and ys wait, the values go on ahead of the reader, and once the
+// reader writes coordinates, theirs catch up to a window ahead of it.
+TEST(PagePreparer, LeavesCoordinatesUntilTheReaderWritesThem) {
+  PagePreparer preparer;
+  if (!preparer.active()) GTEST_SKIP() << "no helper here";
+  SampleSet& set = testing::SharedSampleArrays();
+  set.threeChannel = false;
+  constexpr int64_t kCoordinate = 4;  // bytes of an x or a y
+  constexpr int64_t kValue = 8;
+  const int64_t window = PagePreparer::kWindow;
+  const int64_t before = preparer.WaitUntilIdle();
+  preparer.StartFile(set, int64_t{1} << 40);
+  EXPECT_EQ(preparer.WaitUntilIdle() - before,
+            window * (2 * kCoordinate + kValue));
+  preparer.WritesNoCoordinates();
+  preparer.ReaderAt(100000, 1700000);
+  EXPECT_EQ(preparer.WaitUntilIdle() - before,
+            window * (2 * kCoordinate + kValue) + 100000 * kValue);
+  preparer.WritesCoordinatesFrom(150000);
+  EXPECT_EQ(preparer.WaitUntilIdle() - before,
+            (window + 150000) * (2 * kCoordinate + kValue));
+  preparer.EndFile();
+}
+
 TEST(PagePreparer, PreparesThePlanesWhileTheyAreFilled) {
   PagePreparer preparer;
   if (!CanPopulateForWriting()) {

@@ -164,6 +164,7 @@ Reading ReadStream(std::unique_ptr<ByteStream> stream, bool readOnce,
   r.plain = file.plainFile();
   r.compressed = file.compressed();
   r.read = file.Read(blockSize);
+  WriteCoordinatesInOrder(&set);
   r.count = set.count, r.width = set.width, r.height = set.height;
   r.three = set.threeChannel;
   r.dropped = set.droppedLines, r.firstDropped = set.firstDroppedLine;

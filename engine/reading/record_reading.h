@@ -89,8 +89,29 @@ class RasterWalk {
     return !rowsKnown() || (rowStart_ == minX && rowEnd_ == minX + width);
   }
 
-  // Takes in the next record. Only while the walk holds.
+  // Takes in the next record. Only while the walk holds. A record that
+  // ends the walk leaves the rest of it as it was, so that Place still
+  // tells where the records before it lie.
   inline void Take(int32_t x, int32_t y) { Step(x, y); }
+
+  // Writes the coordinates of the first `n` records taken in (all of them,
+  // or all before the one that ended the walk) into xs[0 ... n) and
+  // ys[0 ... n): while the walk holds, the reader keeps no coordinates of
+  // its own.
+  void Place(int32_t* xs, int32_t* ys, int32_t n) const {
+    int64_t x = firstX_;
+    int64_t y = firstY_;
+    // Until the rows are known, the records are one row.
+    const int64_t rowEnd = rowsKnown() ? rowEnd_ : INT64_MAX;
+    for (int32_t i = 0; i < n; ++i) {
+      xs[i] = static_cast<int32_t>(x);
+      ys[i] = static_cast<int32_t>(y);
+      if (++x == rowEnd) {
+        x = rowStart_;
+        ++y;
+      }
+    }
+  }
 
   // Takes in the walk of the records that follow this one's.
   void Join(const RasterWalk& later) {

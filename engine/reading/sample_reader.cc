@@ -108,6 +108,17 @@ void PlaceArraysBelowHome(SampleSet* set, int32_t n) {
 
 void ReturnArraysHome(SampleSet* set) { PlaceArraysBelowHome(set, 0); }
 
+void WriteCoordinatesInOrder(SampleSet* set) {
+  if (!set->inRasterOrder) return;
+  const int64_t first = (int64_t{set->ys[0]} - set->minY) * set->width +
+                        (int64_t{set->xs[0]} - set->minX);
+  for (int32_t i = 1; i < set->count; ++i) {
+    const int64_t pixel = first + i;
+    set->xs[i] = static_cast<int32_t>(set->minX + pixel % set->width);
+    set->ys[i] = static_cast<int32_t>(set->minY + pixel / set->width);
+  }
+}
+
 void ResetForFile(SampleSet* set, ByteStream* input) {
   set->input = input;
   ReturnArraysHome(set);
@@ -211,9 +222,22 @@ Stop ReadRecords(RecordSource& source, const RecordArrays& arrays,
   Fields fields;
   int64_t nextReport = 0;
 
+  // While the records walk the raster in order, their coordinates follow
+  // from the walk and are not written: the arrays' pages for them are
+  // never needed. Where the walk ends, those of the records before are
+  // written out at once.
   auto keep = [&] {
-    xs[i] = fields.x;
-    ys[i] = fields.y;
+    if (walk.holds()) {
+      walk.Take(fields.x, fields.y);
+      if (!walk.holds()) {
+        walk.Place(xs, ys, i);
+        if (progress != nullptr) progress->WritesCoordinatesFrom(i);
+      }
+    }
+    if (!walk.holds()) {
+      xs[i] = fields.x;
+      ys[i] = fields.y;
+    }
     if (kValueCount == 3) {
       red[i] = fields.bytes[0];
       green[i] = fields.bytes[1];
@@ -222,7 +246,6 @@ Stop ReadRecords(RecordSource& source, const RecordArrays& arrays,
       values[i] = fields.v[0];
     }
     bounds.Add(fields.x, fields.y, fields.v[0], i == 0);
-    if (walk.holds()) walk.Take(fields.x, fields.y);
     ++i;
   };
 
@@ -305,9 +328,18 @@ void StoreTally(const Tally& tally, SampleSet* set) {
   set->firstDropReason = tally.firstDropReason;
   set->gridTextSeen = tally.gridTextSeen;
   // The picture's columns start at 0 where all records lie to the right
-  // of it: rows of records from 1000 on are no picture's rows.
-  set->inRasterOrder = tally.count > 0 && tally.walk.holds() &&
+  // of it: rows of records from 1000 on are no picture's rows. A span
+  // beyond 32 bits saturates the width, which then tells no rows.
+  const SampleBounds& b = tally.bounds;
+  const bool spansFit = int64_t{b.maxX} + 1 - b.minX <= INT32_MAX &&
+                        int64_t{b.maxY} + 1 - b.minY <= INT32_MAX;
+  set->inRasterOrder = tally.count > 0 && tally.walk.holds() && spansFit &&
                        tally.walk.FitsRows(set->minX, set->width);
+  // The reader wrote no coordinates while the walk held: of a set in
+  // raster order only the first record's are needed, of any other all.
+  if (tally.walk.holds()) {
+    tally.walk.Place(set->xs, set->ys, set->inRasterOrder ? 1 : tally.count);
+  }
   set->firstDroppedLine = tally.firstDroppedLine;
   if (tally.firstDropOffset >= 0 && tally.firstDroppedLine == 0) {
     set->firstDroppedLine = LineOfOffset(*set->input, tally.firstDropOffset);
@@ -349,6 +381,7 @@ bool ReadSamples(SampleSet* set, size_t blockSize, ReadProgress* progress,
     RecordSource source(*set->input, buffer);
     const bool countingLines = !set->input->rewindable();
     if (countingLines) source.CountLineFeeds();
+    if (progress != nullptr) progress->WritesNoCoordinates();
     // A UTF-8 byte-order mark is not part of the data.
     source.SkipByteOrderMark();
     int64_t unused = 0;

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <bit>
 #include <limits>
 #include <string>
@@ -377,14 +378,25 @@ TEST(ReadSamples, BoundsAndValueRange) {
   EXPECT_EQ(ReadText("").set.maxValue, 77);
 }
 
-// Whether the records lie each on the pixel after the one before, row
-// after row, on the picture the bounds give: as the reader must find it.
-bool StepsFromPixelToPixel(const SampleSet& set) {
-  if (set.count < 1) return false;
-  auto pixel = [&set](int32_t i) {
-    return (int64_t{set.ys[i]} - set.minY) * set.width + set.xs[i] - set.minX;
+// Whether the records of `text` lie each on the pixel after the one
+// before, row after row, on the picture their bounds give (with the
+// origin), and that picture's sides fit in 32 bits: as the reader must find
+// it.
+bool StepsFromPixelToPixel(const std::string& text) {
+  const std::vector<testing::ReferenceRecord> records =
+      testing::ReferenceRead(text).records;
+  if (records.empty()) return false;
+  int64_t minX = 0, maxX = 0, minY = 0, maxY = 0;
+  for (const auto& r : records) {
+    minX = std::min<int64_t>(minX, r.x), maxX = std::max<int64_t>(maxX, r.x);
+    minY = std::min<int64_t>(minY, r.y), maxY = std::max<int64_t>(maxY, r.y);
+  }
+  const int64_t width = maxX + 1 - minX;
+  if (width > INT32_MAX || maxY + 1 - minY > INT32_MAX) return false;
+  auto pixel = [&](size_t i) {
+    return (records[i].y - minY) * width + records[i].x - minX;
   };
-  for (int32_t i = 1; i < set.count; ++i) {
+  for (size_t i = 1; i < records.size(); ++i) {
     if (pixel(i) != pixel(i - 1) + 1) return false;
   }
   return true;
@@ -418,8 +430,15 @@ TEST(ReadSamples, RecordsInRasterOrder) {
       {"1000,0,1\n1001,0,2\n1000,1,3\n1001,1,4\n", false,
        "rows that start at 1000, on a picture that starts at 0"},
       {"0,1,1\n1,1,2\n0,0,3\n1,0,4\n", false, "rows upwards"},
-      {"2147483646,0,1\n2147483647,0,2\n", true, "up to the largest x"},
+      {"2147483645,0,1\n2147483646,0,2\n", true,
+       "a row as wide as 32 bits allow"},
+      {"2147483646,0,1\n2147483647,0,2\n", false,
+       "up to the largest x: a row wider than the width can tell"},
       {"0,0,1\n1,0,2\n2,0,3\n0,1,4\n", true, "a second row of one"},
+      {"0,0,1\n1,0,2\n0,1,3\n1,1,4\n0,2,5\n1,2,6\n0,0,7\n", false,
+       "three rows, then back to the origin"},
+      {"5,2,1\n6,2,2\n7,2,3\n2,9,4\n3,9,5\n", false,
+       "one row, then a jump before its rows are known"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -428,7 +447,12 @@ TEST(ReadSamples, RecordsInRasterOrder) {
       ReadResult r = ReadText(c.text, blockSize);
       ASSERT_TRUE(r.ok);
       EXPECT_EQ(r.set.inRasterOrder, c.inOrder);
-      EXPECT_EQ(r.set.inRasterOrder, StepsFromPixelToPixel(r.set));
+      EXPECT_EQ(r.set.inRasterOrder, StepsFromPixelToPixel(c.text));
+      // The coordinates the reader left out while the records were in
+      // order, written where the order ended or the set was read.
+      EXPECT_EQ(testing::DifferenceFromReference(
+                    r.set, testing::ReferenceRead(c.text)),
+                "");
     }
   }
 }

@@ -85,7 +85,8 @@ struct SampleSet {
   int32_t belowHome = 0;
   /// Entries below and from the homes whose pages a reading in two parts
   /// made present: a later file's reading need not ask for them again.
-  /// Only a matter of speed; 0 when unknown.
+  /// Only a matter of speed (those of xs and ys may not be, where the
+  /// records came in raster order); 0 when unknown.
   int32_t presentBelow = 0;
   int32_t presentAbove = 0;
   /// x and y of record i at entry i (from the grid text reader, its column
@@ -154,8 +155,9 @@ struct SampleSet {
   /// the pixel after the one before, row after row, as a grid written out
   /// in order is: record i then lies on pixel p + i of the picture's rows
   /// (width pixels each, row 0 at minY), p being record 0's. The fill then
-  /// needs no coordinates. False for any other order, and from every other
-  /// reader.
+  /// needs no coordinates, and the reader writes only record 0's into xs
+  /// and ys (WriteCoordinatesInOrder writes the rest). False for any other
+  /// order, and from every other reader.
   bool inRasterOrder = false;
 };
 
@@ -200,6 +202,11 @@ void PlaceArraysBelowHome(SampleSet* set, int32_t n);
 /// is then where the next reading starts.
 void ReturnArraysHome(SampleSet* set);
 
+/// Where `set` is in raster order (inRasterOrder), writes the coordinates
+/// of records 1 ... count - 1, which the reader left out, into xs and ys;
+/// else does nothing. For those that need every record's coordinates.
+void WriteCoordinatesInOrder(SampleSet* set);
+
 /// Resets the per-file fields before a new file: `input` = input; width,
 /// height, minX, minY, minValue, gridKnown and the reader's notes = 0
 /// (false); the arrays back at their homes.
@@ -220,6 +227,14 @@ class ReadProgress {
   virtual ~ReadProgress() = default;
   /// `records` records read so far, from the first `bytes` bytes.
   virtual void ReaderAt(int32_t records, int64_t bytes) = 0;
+  /// The strict reader at its start: it leaves the records' coordinates
+  /// out of xs and ys while they come in raster order
+  /// (SampleSet::inRasterOrder), so their pages may not be needed.
+  virtual void WritesNoCoordinates() {}
+  /// The records came in raster order up to record `records`, whose
+  /// coordinates the reader has now written, and it writes those of every
+  /// record from there on.
+  virtual void WritesCoordinatesFrom(int32_t records) { (void)records; }
 };
 
 /// Reads every record of `set->input` into the arrays and sets width, height,

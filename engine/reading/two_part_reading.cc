@@ -90,15 +90,25 @@ int64_t LineStartFrom(RangeStream& stream, int64_t at) {
   }
 }
 
-// Makes the pages of entries [0, n) of the arrays the mode fills present
-// now (PopulateForWriting): in one call a page costs about a fifth less
-// than the page fault of its first write. Where the system cannot, the
-// writes fault them in as ever.
-void PopulateEntries(const RecordArrays& arrays, bool threeChannel, int32_t n) {
+// Makes the pages of entries [0, n) of the arrays xs and ys present now
+// (PopulateForWriting): in one call a page costs about a fifth less than
+// the page fault of its first write. Where the system cannot, the writes
+// fault them in as ever.
+void PopulateCoordinates(const RecordArrays& arrays, int32_t n) {
   if (n <= 0) return;
   const auto count = static_cast<size_t>(n);
   PopulateForWriting(arrays.xs, count * sizeof(int32_t));
   PopulateForWriting(arrays.ys, count * sizeof(int32_t));
+}
+
+// So too the pages of entries [0, n) of the arrays of the mode's values,
+// and of xs and ys where `coordinates`: the reader writes none for records
+// in raster order.
+void PopulateEntries(const RecordArrays& arrays, bool threeChannel,
+                     bool coordinates, int32_t n) {
+  if (n <= 0) return;
+  const auto count = static_cast<size_t>(n);
+  if (coordinates) PopulateCoordinates(arrays, n);
   if (threeChannel) {
     for (uint8_t* channel : arrays.channels) PopulateForWriting(channel, count);
   } else {
@@ -111,7 +121,8 @@ void PopulateEntries(const RecordArrays& arrays, bool threeChannel, int32_t n) {
 // thread would only take turns with them.
 class PagesAhead final : public ReadProgress {
  public:
-  // The pages of the entries below `present` are present already.
+  // The pages of the entries below `present` are present already. Those
+  // of xs and ys are made present only once the reader writes coordinates.
   PagesAhead(const RecordArrays& arrays, bool threeChannel, int32_t present)
       : arrays_(arrays), threeChannel_(threeChannel), preparedTo_(present) {}
 
@@ -122,8 +133,17 @@ class PagesAhead final : public ReadProgress {
     const int32_t to = std::min(arrays_.capacity, records + kStretch);
     if (to <= preparedTo_) return;
     PopulateEntries(ShiftedArrays(arrays_, preparedTo_, to - preparedTo_),
-                    threeChannel_, to - preparedTo_);
+                    threeChannel_, coordinates_, to - preparedTo_);
     preparedTo_ = to;
+  }
+
+  void WritesCoordinatesFrom(int32_t records) override {
+    coordinates_ = true;
+    // As far ahead as the values' pages.
+    if (records < preparedTo_) {
+      PopulateCoordinates(ShiftedArrays(arrays_, records, 0),
+                          preparedTo_ - records);
+    }
   }
 
  private:
@@ -133,6 +153,7 @@ class PagesAhead final : public ReadProgress {
   RecordArrays arrays_;
   bool threeChannel_;
   int32_t preparedTo_;
+  bool coordinates_ = false;
 };
 
 // The second part: the records from a line start on, read on a thread of
@@ -216,7 +237,10 @@ class SecondPart {
 };
 
 // Adds what `later` saw, read after the records of *earlier, to *earlier.
-void JoinTally(Tally* earlier, const Tally& later) {
+// The records of *earlier are the entries of `arrays` from its first on,
+// those of `later` follow them: where their walks held apart but do not
+// joined, the coordinates the reader left out are written.
+void JoinTally(Tally* earlier, const Tally& later, const RecordArrays& arrays) {
   SampleBounds& b = earlier->bounds;
   const SampleBounds& m = later.bounds;
   // Each bound is the largest or smallest of its records (and 0); the
@@ -226,6 +250,18 @@ void JoinTally(Tally* earlier, const Tally& later) {
   b.minX = std::min(b.minX, m.minX);
   b.minY = std::min(b.minY, m.minY);
   b.minValue = std::min(b.minValue, m.minValue);
+  RasterWalk walk = earlier->walk;
+  walk.Join(later.walk);
+  if (!walk.holds()) {
+    if (earlier->walk.holds()) {
+      earlier->walk.Place(arrays.xs, arrays.ys, earlier->count);
+    }
+    if (later.walk.holds()) {
+      later.walk.Place(arrays.xs + earlier->count, arrays.ys + earlier->count,
+                       later.count);
+    }
+  }
+  earlier->walk = walk;
   if (later.count > 0) {
     b.maxValue =
         earlier->count > 0 ? std::max(b.maxValue, m.maxValue) : m.maxValue;
@@ -237,7 +273,6 @@ void JoinTally(Tally* earlier, const Tally& later) {
   }
   earlier->droppedLines += later.droppedLines;
   earlier->gridTextSeen |= later.gridTextSeen;
-  earlier->walk.Join(later.walk);
 }
 
 // The arrays of `set` from `offset` entries off its entry 0 (below it when
@@ -247,13 +282,16 @@ RecordArrays ArraysAt(const SampleSet& set, ptrdiff_t offset,
   return ShiftedArrays(ArraysFrom(set, 0), offset, capacity);
 }
 
-// Moves `n` records from entry `from` of `arrays` to entry `to`.
-void MoveRecords(const RecordArrays& arrays, bool threeChannel, int32_t from,
-                 int32_t to, int32_t n) {
+// Moves `n` records from entry `from` of `arrays` to entry `to`; their
+// coordinates only where `coordinates` (the reader wrote them).
+void MoveRecords(const RecordArrays& arrays, bool threeChannel,
+                 bool coordinates, int32_t from, int32_t to, int32_t n) {
   if (from == to || n == 0) return;
   const size_t count = static_cast<size_t>(n);
-  memmove(arrays.xs + to, arrays.xs + from, count * sizeof(int32_t));
-  memmove(arrays.ys + to, arrays.ys + from, count * sizeof(int32_t));
+  if (coordinates) {
+    memmove(arrays.xs + to, arrays.xs + from, count * sizeof(int32_t));
+    memmove(arrays.ys + to, arrays.ys + from, count * sizeof(int32_t));
+  }
   if (threeChannel) {
     for (uint8_t* channel : arrays.channels) {
       memmove(channel + to, channel + from, count);
@@ -298,7 +336,10 @@ class FirstPart {
     for (int64_t top = split; top > 0;) {
       const int64_t start = PieceStart(top);
       Tally piece;
-      const FirstEnd end = ReadPiece(start, top, -1, &piece);
+      // Its coordinates' pages are asked for only where the records after
+      // it are not in raster order: where they are, these likely are too.
+      const FirstEnd end =
+          ReadPiece(start, top, -1, !later.walk.holds(), &piece);
       if (end == FirstEnd::kStartOver) return end;
       // Only the last piece may end short of its end: the reading goes on
       // from there, not into the piece after. Where two pieces do not meet
@@ -306,7 +347,8 @@ class FirstPart {
       // from its start.
       if (end != FirstEnd::kInStep && top != split) return ReadForward(split);
       if (end != FirstEnd::kInStep) last_ = end;
-      JoinTally(&piece, later);
+      JoinTally(&piece, later,
+                ArraysAt(set_, -static_cast<ptrdiff_t>(placed_), 0));
       later = piece;
       top = start;
     }
@@ -352,7 +394,8 @@ class FirstPart {
     placed_ = 0;
     last_ = FirstEnd::kInStep;
     Tally all;
-    const FirstEnd end = ReadPiece(0, split, commas / (three_ ? 4 : 2), &all);
+    const FirstEnd end =
+        ReadPiece(0, split, commas / (three_ ? 4 : 2), false, &all);
     if (end != FirstEnd::kInStep) last_ = end;
     tally_ = all;
     return end == FirstEnd::kStartOver ? end : last_;
@@ -361,8 +404,10 @@ class FirstPart {
   // Reads the piece [start, top) into the entries just below those placed.
   // `bound`: the most records it can hold, counted; -1: count them here.
   // Only a piece counted here asks for its pages in advance: a count of
-  // its own pass may be of commas in lines dropped far from any record.
-  FirstEnd ReadPiece(int64_t start, int64_t top, int64_t bound, Tally* piece) {
+  // its own pass may be of commas in lines dropped far from any record;
+  // those of xs and ys only where `coordinates`.
+  FirstEnd ReadPiece(int64_t start, int64_t top, int64_t bound,
+                     bool coordinates, Tally* piece) {
     const bool given = bound >= 0;
     stream_.SetLimit(top);
     stream_.Seek(start);
@@ -397,7 +442,7 @@ class FirstPart {
       if (!given && inOneBlock) {
         const int32_t fresh = std::min<int32_t>(
             n, std::max<int32_t>(0, placed_ + n - set_.presentBelow));
-        PopulateEntries(entries, three_, fresh);
+        PopulateEntries(entries, three_, coordinates, fresh);
         reach_ = std::max(reach_, placed_ + n);
       }
       stop = ReadRecordsOfMode(three_, false, top, source_, entries, piece,
@@ -414,12 +459,13 @@ class FirstPart {
       stop = ReadRecordsOfMode(three_, false, top, source_, spare, &rest,
                                nullptr, &resumeAt);
       if (rest.count > 0) return FirstEnd::kStartOver;
-      JoinTally(piece, rest);
+      JoinTally(piece, rest, ArraysAt(set_, base, 0));
     } else if (stop == Stop::kFull) {
       stop = Stop::kEnd;  // whitespace up to where the data ends
     }
     // The records end just below those placed before.
-    MoveRecords(ArraysAt(set_, -static_cast<ptrdiff_t>(placed_), 0), three_, -n,
+    MoveRecords(ArraysAt(set_, -static_cast<ptrdiff_t>(placed_), 0), three_,
+                !piece->walk.holds(), -n,
                 -piece->count, piece->count);
     placed_ += piece->count;
     if (source_.failed()) return FirstEnd::kDataEnded;
@@ -486,7 +532,7 @@ bool ReadInTwoParts(SampleSet* set, size_t blockSize, int64_t splitAt,
   PlaceArraysBelowHome(set, n1);
   *tally = first.tally();
   if (end == FirstEnd::kInStep && usable && second.stop() == Stop::kEnd) {
-    JoinTally(tally, second.tally());
+    JoinTally(tally, second.tally(), ArraysFrom(*set, 0));
     *more = false;
     *ok = true;
     return true;

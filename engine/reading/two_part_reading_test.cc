@@ -14,6 +14,7 @@
 #include "engine/reading/byte_stream.h"
 #include "engine/reading/reader_differential.h"
 #include "engine/reading/sample_set.h"
+#include "tests/reference_reader.h"
 #include "tests/test_util.h"
 
 namespace plotmere {
@@ -52,6 +53,7 @@ FullReading ReadFileOnce(const std::string& path, SampleArrays& arrays,
   reading.ok =
       ChooseMode(&set) && ReadSamples(&set, blockSize, nullptr, splitAt);
   set.input = nullptr;
+  WriteCoordinatesInOrder(&set);
   reading.fields = set;
   const size_t n = static_cast<size_t>(set.count);
   reading.xs.assign(set.xs, set.xs + n);
@@ -286,6 +288,15 @@ TEST(TwoPartReading, RasterOrderAtEverySplit) {
         steps = steps && pixel(i) == pixel(i - 1) + 1;
       }
       EXPECT_EQ(set.inRasterOrder, steps) << Printable(text);
+      // The coordinates, left out while the records were in order, are
+      // the file's.
+      const testing::ReferenceResult reference = testing::ReferenceRead(text);
+      ASSERT_LE(want.xs.size(), reference.records.size());
+      for (size_t i = 0; i < want.xs.size(); ++i) {
+        EXPECT_TRUE(want.xs[i] == reference.records[i].x &&
+                    want.ys[i] == reference.records[i].y)
+            << "record " << i << " of " << Printable(text);
+      }
       for (const size_t blockSize : {size_t{0}, size_t{1}, size_t{3}, size_t{8}}) {
         for (size_t at = 1; at <= text.size() + 1; ++at) {
           EXPECT_EQ(DifferenceOfReadings(
