@@ -154,8 +154,9 @@ int64_t FillThreeChannels(const SampleSet* set, RasterImage* image,
 }
 
 // Records in raster order (SampleSet::inRasterOrder) need no coordinates:
-// record i lies on pixel `first` + i. These fill records `begin` ... `end` -
-// 1 so, each to its pixel as the loops above would.
+// those of a row lie on pixels one after another. These fill records
+// `begin` ... `end` - 1 onto pixels `at`, `at` + 1, ..., each as the loops
+// above would.
 
 #if defined(__SSE2__)
 // The grey levels of records `begin` on, four at a time, as the plain grey
@@ -193,27 +194,29 @@ int32_t GreyLevelsByFours(const double* v, int32_t begin, int32_t end,
 template <bool kMapped, bool kAlpha>
 void FillSingleValueInOrder(const SampleSet* set, RasterImage* image,
                             const GreyRule& rule, const Rgb* colourMap,
-                            int64_t first, int32_t begin, int32_t end) {
-  // Each plane from the record's pixel: record i writes entry i.
-  uint8_t* const red = image->red + first;
-  uint8_t* const green = image->green + first;
-  uint8_t* const blue = image->blue + first;
-  uint8_t* const alpha = kAlpha ? image->alpha + first : nullptr;
+                            int64_t at, int32_t begin, int32_t end) {
+  // Each plane from the first record's pixel, the values from its value:
+  // the record k on writes entry k.
+  uint8_t* const red = image->red + at;
+  uint8_t* const green = image->green + at;
+  uint8_t* const blue = image->blue + at;
+  uint8_t* const alpha = kAlpha ? image->alpha + at : nullptr;
   const double low = rule.low;
   const bool shift = low != 0.0;
   const bool divide = rule.divide;
   const double divisor = rule.divisor;
-  const double* v = set->values;
-  int32_t i = begin;
+  const double* v = set->values + begin;
+  const int32_t n = end - begin;
+  int32_t i = 0;
 #if defined(__SSE2__)
   if constexpr (!kMapped && !kAlpha) {
     // A grey picture's three planes may be one.
     uint8_t* const planes[3] = {red, green, blue};
     const int planeCount = green == red && blue == red ? 1 : 3;
-    i = GreyLevelsByFours(v, begin, end, rule, planes, planeCount);
+    i = GreyLevelsByFours(v, 0, n, rule, planes, planeCount);
   }
 #endif
-  for (; i < end; ++i) {
+  for (; i < n; ++i) {
     PutGrey<kMapped, kAlpha>(red, green, blue, alpha, i,
                              GreyLevel(v[i], low, shift, divide, divisor),
                              colourMap);
@@ -222,35 +225,39 @@ void FillSingleValueInOrder(const SampleSet* set, RasterImage* image,
 
 template <bool kAlpha>
 void FillThreeChannelsInOrder(const SampleSet* set, RasterImage* image,
-                              int64_t first, int32_t begin, int32_t end) {
+                              int64_t at, int32_t begin, int32_t end) {
   const size_t n = static_cast<size_t>(end - begin);
-  const int64_t at = first + begin;
   memcpy(image->red + at, set->channels[0] + begin, n);
   memcpy(image->green + at, set->channels[1] + begin, n);
   memcpy(image->blue + at, set->channels[2] + begin, n);
   if constexpr (kAlpha) memset(image->alpha + at, 255, n);
 }
 
-// Records `begin` ... `end` - 1 of a set in raster order, by the loop of
-// the mode.
-void FillInOrder(const SampleSet* set, RasterImage* image,
-                 const GreyRule& rule, const Rgb* colourMap, int64_t first,
-                 int32_t begin, int32_t end) {
+// Records `begin` ... `end` - 1 of a set in raster order onto pixels `at`
+// on, by the loop of the mode.
+void FillInOrder(const SampleSet* set, RasterImage* image, const GreyRule& rule,
+                 const Rgb* colourMap, int64_t at, int32_t begin, int32_t end) {
   const bool alpha = image->alpha != nullptr;
   if (set->threeChannel) {
-    alpha ? FillThreeChannelsInOrder<true>(set, image, first, begin, end)
-          : FillThreeChannelsInOrder<false>(set, image, first, begin, end);
+    alpha ? FillThreeChannelsInOrder<true>(set, image, at, begin, end)
+          : FillThreeChannelsInOrder<false>(set, image, at, begin, end);
   } else if (colourMap != nullptr) {
-    alpha ? FillSingleValueInOrder<true, true>(set, image, rule, colourMap,
-                                               first, begin, end)
-          : FillSingleValueInOrder<true, false>(set, image, rule, colourMap,
-                                                first, begin, end);
+    alpha ? FillSingleValueInOrder<true, true>(set, image, rule, colourMap, at,
+                                               begin, end)
+          : FillSingleValueInOrder<true, false>(set, image, rule, colourMap, at,
+                                                begin, end);
   } else {
-    alpha ? FillSingleValueInOrder<false, true>(set, image, rule, nullptr,
-                                                first, begin, end)
-          : FillSingleValueInOrder<false, false>(set, image, rule, nullptr,
-                                                 first, begin, end);
+    alpha ? FillSingleValueInOrder<false, true>(set, image, rule, nullptr, at,
+                                                begin, end)
+          : FillSingleValueInOrder<false, false>(set, image, rule, nullptr, at,
+                                                 begin, end);
   }
+}
+
+// The place of record 0 in the set's own raster (width x height pixels
+// from minX, minY), where its records lie in raster order.
+int64_t FirstPlaceInOrder(const SampleSet& set) {
+  return (int64_t{set.ys[0]} - set.minY) * set.width + (set.xs[0] - set.minX);
 }
 
 // The pixel of record 0 where the set's records lie in raster order on
@@ -260,10 +267,36 @@ int64_t FirstPixelInOrder(const SampleSet& set, const RasterImage& image) {
       image.height != set.height) {
     return -1;
   }
-  const int64_t first =
-      (int64_t{set.ys[0]} - set.minY) * image.width + (set.xs[0] - set.minX);
+  const int64_t first = FirstPlaceInOrder(set);
   const int64_t pixels = int64_t{image.width} * image.height;
   return first >= 0 && first <= pixels - set.count ? first : -1;
+}
+
+// Records in raster order on a picture of another size than their set's:
+// row by row of the set's raster, those of a row onto pixels one after
+// another, those outside the picture skipped. The reader keeps no other
+// coordinates of theirs than record 0's.
+void FillInOrderByRows(const SampleSet* set, RasterImage* image,
+                       const GreyRule& rule, const Rgb* colourMap) {
+  const int64_t width = set->width;
+  const int64_t first = FirstPlaceInOrder(*set);
+  // Records before the raster's first pixel (none, from the reader) are
+  // skipped.
+  for (auto i =
+           static_cast<int32_t>(std::clamp<int64_t>(-first, 0, set->count));
+       i < set->count;) {
+    const int64_t row = (first + i) / width;
+    const int64_t column = (first + i) % width;
+    const auto rowEnd =
+        static_cast<int32_t>(std::min<int64_t>(set->count, i + width - column));
+    if (row < image->height && column < image->width) {
+      const auto shown = static_cast<int32_t>(
+          std::min<int64_t>(rowEnd, i + image->width - column));
+      FillInOrder(set, image, rule, colourMap, row * image->width + column, i,
+                  shown);
+    }
+    i = rowEnd;
+  }
 }
 
 }  // namespace
@@ -426,7 +459,7 @@ void FillRaster(const SampleSet* set, RasterImage* image, const GreyRule& rule,
     if (half > 0) {
       try {
         second = std::thread([&] {
-          FillInOrder(set, image, rule, colourMap, first, half, count);
+          FillInOrder(set, image, rule, colourMap, first + half, half, count);
         });
       } catch (const std::system_error&) {
       }
@@ -434,6 +467,10 @@ void FillRaster(const SampleSet* set, RasterImage* image, const GreyRule& rule,
     const int32_t end = second.joinable() ? half : count;
     FillInOrder(set, image, rule, colourMap, first, 0, end);
     if (second.joinable()) second.join();
+    return;
+  }
+  if (set->inRasterOrder) {
+    FillInOrderByRows(set, image, rule, colourMap);
     return;
   }
   if (!twoThreads) {

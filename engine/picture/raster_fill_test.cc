@@ -422,12 +422,14 @@ TEST(FillRaster, TwoBandsFillAsOne) {
 // NaN of infinity over an infinite divisor, -0, the edges of the levels),
 // on one plane or three, mapped, with alpha, three channels, under rules
 // that shift, divide or neither, on one thread and two, from a record in
-// mid-row to a pixel short of the end.
+// mid-row to a pixel short of the end; on a picture of the set's size, and
+// on a wider and higher one and a narrower and lower one. As the reader
+// leaves them, the set in order has no coordinates but record 0's.
 TEST(FillRaster, RecordsInRasterOrderFillAsByTheirCoordinates) {
   const double inf = std::numeric_limits<double>::infinity();
-  const double kValues[] = {0,      -0.0,   0.999,  1,      1.5,   254.99,
-                            255,    255.01, 1e300,  -1e300, inf,   -inf,
-                            -3.25,  17.5,   128,    99.999, 7e-300, 300};
+  const double kValues[] = {0,     -0.0,   0.999, 1,      1.5,    254.99,
+                            255,   255.01, 1e300, -1e300, inf,    -inf,
+                            -3.25, 17.5,   128,   99.999, 7e-300, 300};
   const Rgb* magma = ColourMapTable(ColourMap::kMagma);
   const int32_t width = 13, height = 11, begin = 5;
   const int32_t count = width * height - begin - 1;
@@ -444,53 +446,69 @@ TEST(FillRaster, RecordsInRasterOrderFillAsByTheirCoordinates) {
       channels[c][at] = static_cast<uint8_t>(i * (c + 3));
     }
   }
+  // Coordinates as the reader leaves them for records in raster order.
+  std::vector<int32_t> unwritten(count, 0x5A5A5A5A);
+  unwritten[0] = xs[0];
+  std::vector<int32_t> unwrittenYs(count, -0x5A5A5A5A);
+  unwrittenYs[0] = ys[0];
+  const struct {
+    int32_t width, height;
+  } kPictures[] = {
+      {width, height}, {width + 3, height + 2}, {width - 4, height - 3}};
   GreyRule dividing;
   dividing.low = -3.25;
   dividing.divisor = 303.25 / 255.0;
   dividing.divide = true;
-  const GreyRule rules[] = {GreyRule{}, ShiftRule(SampleSet{}, false),
-                            dividing, RangeRule(5, 5), RangeRule(-1e300, 0)};
+  const GreyRule rules[] = {GreyRule{}, ShiftRule(SampleSet{}, false), dividing,
+                            RangeRule(5, 5), RangeRule(-1e300, 0)};
   for (const GreyRule& rule : rules) {
     for (bool three : {false, true}) {
       for (bool onePlane : {false, true}) {
         for (const Rgb* map : {static_cast<const Rgb*>(nullptr), magma}) {
           for (bool alpha : {false, true}) {
             for (bool twoThreads : {false, true}) {
-              SCOPED_TRACE(std::string(three ? "three channels" : "single") +
-                           (onePlane ? ", one plane" : "") +
-                           (map != nullptr ? ", mapped" : "") +
-                           (alpha ? ", alpha" : "") +
-                           (twoThreads ? ", two threads" : "") + ", divisor " +
-                           std::to_string(rule.divisor));
-              std::unique_ptr<RasterImage> images[2];
-              for (bool inOrder : {false, true}) {
-                SampleSet set;
-                set.xs = xs.data();
-                set.ys = ys.data();
-                set.values = values.data();
-                for (int c = 0; c < 3; ++c) {
-                  set.channels[c] = channels[c].data();
+              for (const auto& picture : kPictures) {
+                SCOPED_TRACE(std::string(three ? "three channels" : "single") +
+                             (onePlane ? ", one plane" : "") +
+                             (map != nullptr ? ", mapped" : "") +
+                             (alpha ? ", alpha" : "") +
+                             (twoThreads ? ", two threads" : "") +
+                             ", divisor " + std::to_string(rule.divisor) +
+                             ", picture " + std::to_string(picture.width) +
+                             " x " + std::to_string(picture.height));
+                std::unique_ptr<RasterImage> images[2];
+                for (bool inOrder : {false, true}) {
+                  SampleSet set;
+                  set.xs = inOrder ? unwritten.data() : xs.data();
+                  set.ys = inOrder ? unwrittenYs.data() : ys.data();
+                  set.values = values.data();
+                  for (int c = 0; c < 3; ++c) {
+                    set.channels[c] = channels[c].data();
+                  }
+                  set.threeChannel = three;
+                  set.count = count;
+                  set.width = width;
+                  set.height = height;
+                  set.inRasterOrder = inOrder;
+                  std::unique_ptr<RasterImage>& image = images[inOrder];
+                  image = CreateRasterImage(picture.width, picture.height,
+                                            onePlane && !three);
+                  ASSERT_TRUE(image);
+                  if (alpha) {
+                    ASSERT_TRUE(AddAlphaPlane(image.get()));
+                  }
+                  FillRaster(&set, image.get(), rule, map, twoThreads);
                 }
-                set.threeChannel = three;
-                set.count = count;
-                set.width = width;
-                set.height = height;
-                set.inRasterOrder = inOrder;
-                std::unique_ptr<RasterImage>& image = images[inOrder];
-                image = CreateRasterImage(width, height, onePlane && !three);
-                ASSERT_TRUE(image);
-                if (alpha) {
-                  ASSERT_TRUE(AddAlphaPlane(image.get()));
-                }
-                FillRaster(&set, image.get(), rule, map, twoThreads);
-              }
-              const size_t pixels = static_cast<size_t>(width) * height;
-              for (size_t p = 0; p < pixels; ++p) {
-                ASSERT_EQ(images[0]->red[p], images[1]->red[p]) << p;
-                ASSERT_EQ(images[0]->green[p], images[1]->green[p]) << p;
-                ASSERT_EQ(images[0]->blue[p], images[1]->blue[p]) << p;
-                if (alpha) {
-                  ASSERT_EQ(images[0]->alpha[p], images[1]->alpha[p]) << p;
+                const size_t pixels =
+                    static_cast<size_t>(picture.width) *
+                    static_cast<size_t>(picture.height);
+                for (size_t p = 0; p < pixels; ++p) {
+                  ASSERT_EQ(images[0]->red[p], images[1]->red[p]) << p;
+                  ASSERT_EQ(images[0]->green[p], images[1]->green[p]) << p;
+                  ASSERT_EQ(images[0]->blue[p], images[1]->blue[p]) << p;
+                  if (alpha) {
+                    ASSERT_EQ(images[0]->alpha[p], images[1]->alpha[p]) << p;
+                  }
                 }
               }
             }
