@@ -80,9 +80,15 @@ for i in 0 1 2 3 4 5 6 7 8 9; do
 done
 
 # time_once PROGRAM...: prints "seconds peak_kib minor_faults" of one run.
+# The seconds come from the shell's clock in microseconds (with the start of
+# /usr/bin/time, about a millisecond): /usr/bin/time tells hundredths, too
+# coarse for runs of a tenth of a second.
 time_once() {
-  /usr/bin/time -o "$data/time.txt" -f "%e %M %R" "$@" >/dev/null 2>&1
-  tail -n 1 "$data/time.txt"
+  local start=$EPOCHREALTIME
+  /usr/bin/time -o "$data/time.txt" -f "%M %R" "$@" >/dev/null 2>&1
+  local end=$EPOCHREALTIME
+  printf '%s %s\n' "$(awk "BEGIN{printf \"%.3f\", $end - $start}")" \
+    "$(tail -n 1 "$data/time.txt")"
 }
 
 # median TIMES...: the middle one (the lower middle of an even count).
