@@ -79,21 +79,22 @@ class TextCursor {
   const char* end_;
 };
 
-// The common shape of a number, read in one pass: digits, optionally a
-// point (or, with `decimalComma`, a comma) and more digits, at least one
-// digit and at most 19 in all, no exponent, their integer at most 2^53.
-// ReadDecimal reads such a text to the same integer and power of ten, and
-// so to the same double: one division of two exact doubles. Returns false,
-// having set nothing, for a text of any other shape.
-bool ReadPlainDecimal(std::string_view text, bool decimalComma, double* value) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
+// The common shape of a number, read in one pass from `p` (before `end`):
+// digits, optionally a point (or, with `decimalComma`, a comma) and more
+// digits, at least one digit and at most 19 in all, their integer at most
+// 2^53. ReadDecimal reads such a text to the same integer and power of
+// ten, and so to the same double: one division of two exact doubles.
+// Returns where the shape stops, or null, having set nothing, where it
+// does not hold.
+const char* ScanPlainDecimal(const char* p, const char* end, bool decimalComma,
+                             double* value) {
+  const char* const start = p;
   uint64_t mantissa = 0;  // may wrap past 19 digits, which are refused
   uint32_t d;
   for (; p < end && (d = DigitValue(*p)) < 10; ++p) {
     mantissa = mantissa * 10 + d;
   }
-  const ptrdiff_t whole = p - text.data();
+  const ptrdiff_t whole = p - start;
   ptrdiff_t fraction = 0;
   if (p < end && (*p == '.' || (decimalComma && *p == ','))) {
     const char* const first = ++p;
@@ -102,11 +103,21 @@ bool ReadPlainDecimal(std::string_view text, bool decimalComma, double* value) {
     }
     fraction = p - first;
   }
-  if (p != end || whole + fraction == 0 || whole + fraction > 19 ||
+  if (whole + fraction == 0 || whole + fraction > 19 ||
       mantissa > (uint64_t{1} << 53)) {
-    return false;
+    return nullptr;
   }
   *value = static_cast<double>(mantissa) / kExactPowersOfTen[fraction];
+  return p;
+}
+
+// A whole text of that shape, no exponent after it. Returns false, having
+// set nothing, for a text of any other shape.
+bool ReadPlainDecimal(std::string_view text, bool decimalComma, double* value) {
+  const char* const end = text.data() + text.size();
+  double v;
+  if (ScanPlainDecimal(text.data(), end, decimalComma, &v) != end) return false;
+  *value = v;
   return true;
 }
 
@@ -140,6 +151,26 @@ bool ParseGridNumber(std::string_view text, bool decimalComma, double* value) {
                                : ReadDecimal<false>(cursor, &longDecimal);
   if (!cursor.AtEnd()) return false;
   *value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+bool ReadThreePlainNumbers(std::string_view line, bool decimalComma,
+                           double numbers[3]) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  double read[3];
+  for (double& number : read) {
+    while (p < end && IsBlank(*p)) ++p;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    p = ScanPlainDecimal(p, end, decimalComma, &number);
+    // The field must end with the number.
+    if (p == nullptr || (p < end && !IsBlank(*p))) return false;
+    if (negative) number = -number;
+  }
+  while (p < end && IsBlank(*p)) ++p;
+  if (p != end) return false;
+  for (int k = 0; k < 3; ++k) numbers[k] = read[k];
   return true;
 }
 

@@ -59,6 +59,14 @@ inline constexpr FieldReading kFieldReadings[] = {
 /// "inf", hex, blanks, an empty field) returns false.
 bool ParseGridNumber(std::string_view text, bool decimalComma, double* value);
 
+/// A line of three numbers between blanks, each of the common shape (an
+/// optional sign, digits with an optional point and more digits, 19 digits
+/// at most, no exponent), read in one pass: where it returns true, numbers
+/// hold what SplitFields (Separator::kBlanks) and ParseGridNumber give for
+/// the line's three fields. False, with nothing set, for any other line.
+bool ReadThreePlainNumbers(std::string_view line, bool decimalComma,
+                           double numbers[3]);
+
 /// Splits `line` at `separator` into *fields, each without the blanks and
 /// tabs around it; a line of blanks alone has no fields.
 void SplitFields(std::string_view line, Separator separator,

@@ -151,6 +151,68 @@ TEST(ParseGridNumber, PlainDecimalsAsTheCLibraryReadsThem) {
   }
 }
 
+// The one-pass reading of a line of three numbers takes the common shapes
+// and gives the numbers that splitting the line and reading each field
+// give, bit for bit; any other line it leaves to them.
+TEST(ReadThreePlainNumbers, AsSplitFieldsAndParseGridNumber) {
+  static const struct {
+    const char* line;
+    bool taken;
+  } kCases[] = {
+      {"440690.000 3500000.000 -898.434", true},
+      {"1 2 3", true},
+      {"  1 \t 2\t\t3  \r", true},
+      {"-0 +5 -.5", true},
+      {"5. .25 0.0", true},
+      {"-1.5 -2.25 -0.000", true},
+      {"9007199254740992 1 1", true},
+      {"0.000000000000000001 0 0", true},  // 19 digits
+      {"9007199254740993 1 1", false},  // beyond 2^53
+      {"12345678901234567890 1 1", false},  // 20 digits
+      {"1e3 2 3", false},
+      {"1 2 nan", false},
+      {"1 2 NaN", false},
+      {"1 2", false},
+      {"1 2 3 4", false},
+      {"1 2 3x", false},
+      {"1 2.5.5", false},  // two fields, not three
+      {"1-2 3", false},
+      {"1 2 .", false},
+      {"1 2 -", false},
+      {"1 -- 3", false},
+      {"1,5 2 3", false},  // a decimal comma only where the layout has one
+      {"1;2;3", false},
+      {"", false},
+      {"1 2 0x10", false},
+      {"1 2 inf", false},
+  };
+  for (const auto& c : kCases) {
+    for (bool decimalComma : {false, true}) {
+      SCOPED_TRACE(std::string(c.line) + (decimalComma ? ", decimal comma" : ""));
+      std::vector<std::string_view> fields;
+      SplitFields(c.line, Separator::kBlanks, &fields);
+      double expected[3] = {0, 0, 0};
+      bool parsed = fields.size() == 3;
+      for (size_t f = 0; parsed && f < 3; ++f) {
+        parsed = ParseGridNumber(fields[f], decimalComma, &expected[f]);
+      }
+      double numbers[3] = {7, 7, 7};
+      const bool taken = ReadThreePlainNumbers(c.line, decimalComma, numbers);
+      const bool commaTaken = decimalComma && std::string(c.line) == "1,5 2 3";
+      EXPECT_EQ(taken, c.taken || commaTaken);
+      if (taken) {
+        ASSERT_TRUE(parsed);
+        for (int f = 0; f < 3; ++f) {
+          EXPECT_TRUE(SameBits(numbers[f], expected[f]))
+              << f << ": " << numbers[f] << " expected " << expected[f];
+        }
+      } else {
+        EXPECT_EQ(numbers[0] + numbers[1] + numbers[2], 21) << "nothing set";
+      }
+    }
+  }
+}
+
 TEST(SplitFields, EachSeparator) {
   static const struct {
     const char* line;

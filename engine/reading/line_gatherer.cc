@@ -165,6 +165,17 @@ bool LineGatherer::TakeLine(std::string_view line, int64_t number) {
 
 bool LineGatherer::ReadNumbers(std::string_view line, int64_t number, double* x,
                                double* y, double v[3], bool* missing) {
+  // Three numbers between blanks, as most grid text is, in one pass; any
+  // line it does not take goes the general way.
+  double plain[3];
+  if (columns_ == nullptr && layout_.separator == Separator::kBlanks &&
+      layout_.fieldCount == 3 && !layout_.threeChannel &&
+      ReadThreePlainNumbers(line, layout_.decimalComma, plain)) {
+    *x = plain[layout_.xField];
+    *y = plain[layout_.yField];
+    v[0] = plain[layout_.valueFields[0]];
+    return true;
+  }
   SplitFields(line, layout_.separator, &fields_);
   const auto fieldCount = static_cast<size_t>(layout_.fieldCount);
   if (columns_ != nullptr) {
