@@ -120,8 +120,10 @@ bench() {
       times[$p]="${times[$p]} $t"
       [ "$m" -gt "${peak[$p]}" ] && peak[$p]=$m
       if [ -z "${faults[$p]}" ] || [ "$f" -lt "${faults[$p]}" ]; then faults[$p]=$f; fi
-      # The pictures of this program, kept to compare.
+      # The pictures of this program, kept to compare, and on the disk
+      # before the next run: their writeback is not the next program's.
       for file in "$@"; do cp "$file.bmp" "$file.$p.bmp" 2>/dev/null || true; done
+      sync
     done
   done
   for p in "${programs[@]}"; do
