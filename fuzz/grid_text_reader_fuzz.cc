@@ -7,19 +7,25 @@
 // the engine relies on: count within the capacity, width and height at
 // least 1, minX = minY = 0, every record inside the picture when the
 // picture is not too large, no NaN value, the value range around every
-// first value. Any breach prints what differs and aborts, which libFuzzer
-// reports as a crash and saves the input.
+// first value. Each line of the input read in one pass as three plain
+// numbers must give what splitting it and reading each field give. Any
+// breach prints what differs and aborts, which libFuzzer reports as a crash
+// and saves the input.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/picture/raster_image.h"
 #include "engine/reading/data_file.h"
+#include "engine/reading/grid_text_layout.h"
 #include "engine/reading/grid_text_reader.h"
 #include "engine/reading/sample_set.h"
 #include "fuzz_arrays.h"
@@ -69,9 +75,42 @@ std::string CheckInvariants(const SampleSet& s, int32_t capacity) {
   return "";
 }
 
+// The one-pass reading of a line of three plain numbers against splitting
+// the line and reading each field, with a decimal point and a decimal
+// comma; "" when they agree.
+std::string CheckPlainLines(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string_view> fields;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find_first_of("\n\r", start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    for (bool decimalComma : {false, true}) {
+      double numbers[3];
+      if (!plotmere::ReadThreePlainNumbers(line, decimalComma, numbers)) {
+        continue;
+      }
+      plotmere::SplitFields(line, plotmere::Separator::kBlanks, &fields);
+      if (fields.size() != 3) return "a plain line of other than three fields";
+      for (size_t f = 0; f < 3; ++f) {
+        double v = 0;
+        if (!plotmere::ParseGridNumber(fields[f], decimalComma, &v) ||
+            std::bit_cast<uint64_t>(v) != std::bit_cast<uint64_t>(numbers[f])) {
+          return "a plain line's number " + std::to_string(f) +
+                 " differs from its field's";
+        }
+      }
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string plain = CheckPlainLines(data, size);
+  if (!plain.empty()) Fail(plain);
   int32_t capacity = plotmere::kSampleCapacity;
   if (size > 0 && data[0] % 4 == 0) capacity = 1 + data[size - 1] % 8;
   // The reader only reads; fmemopen wants a writable pointer all the same.
