@@ -159,14 +159,13 @@ int64_t FillThreeChannels(const SampleSet* set, RasterImage* image,
 // above would.
 
 #if defined(__SSE2__)
-// The grey levels of records `begin` on, four at a time, as the plain grey
-// loop makes them: (v - low) / divisor, clipped to 0 ... 255 (a NaN stays
-// one, and becomes 0) and truncated. Subtracting 0 and dividing by 1 change
-// no value, bit for bit. Returns the first record not done (fewer than four
-// are left).
-int32_t GreyLevelsByFours(const double* v, int32_t begin, int32_t end,
-                          const GreyRule& rule, uint8_t* const planes[3],
-                          int planeCount) {
+// The grey levels of the `n` values `v`, four at a time, into entries 0 on
+// of the planes, as the plain grey loop makes them: (v - low) / divisor,
+// clipped to 0 ... 255 (a NaN stays one, and becomes 0) and truncated.
+// Subtracting 0 and dividing by 1 change no value, bit for bit. Returns the
+// first value not done (fewer than four are left).
+int32_t GreyLevelsByFours(const double* v, int32_t n, const GreyRule& rule,
+                          uint8_t* const planes[3], int planeCount) {
   const __m128d low = _mm_set1_pd(rule.low);
   const __m128d divisor = _mm_set1_pd(rule.divide ? rule.divisor : 1.0);
   const __m128d top = _mm_set1_pd(255.0);
@@ -177,8 +176,8 @@ int32_t GreyLevelsByFours(const double* v, int32_t begin, int32_t end,
     // goes second, so that a NaN comes through both.
     return _mm_cvttpd_epi32(_mm_max_pd(zero, _mm_min_pd(top, q)));
   };
-  int32_t i = begin;
-  for (; end - i >= 4; i += 4) {
+  int32_t i = 0;
+  for (; n - i >= 4; i += 4) {
     __m128i four = _mm_unpacklo_epi64(levels(v + i), levels(v + i + 2));
     // A NaN truncates to INT32_MIN: it becomes 0.
     four = _mm_and_si128(four, _mm_cmpgt_epi32(four, _mm_set1_epi32(-1)));
@@ -213,7 +212,7 @@ void FillSingleValueInOrder(const SampleSet* set, RasterImage* image,
     // A grey picture's three planes may be one.
     uint8_t* const planes[3] = {red, green, blue};
     const int planeCount = green == red && blue == red ? 1 : 3;
-    i = GreyLevelsByFours(v, 0, n, rule, planes, planeCount);
+    i = GreyLevelsByFours(v, n, rule, planes, planeCount);
   }
 #endif
   for (; i < n; ++i) {
@@ -252,12 +251,6 @@ void FillInOrder(const SampleSet* set, RasterImage* image, const GreyRule& rule,
           : FillSingleValueInOrder<false, false>(set, image, rule, nullptr, at,
                                                  begin, end);
   }
-}
-
-// The place of record 0 in the set's own raster (width x height pixels
-// from minX, minY), where its records lie in raster order.
-int64_t FirstPlaceInOrder(const SampleSet& set) {
-  return (int64_t{set.ys[0]} - set.minY) * set.width + (set.xs[0] - set.minX);
 }
 
 // The pixel of record 0 where the set's records lie in raster order on

@@ -110,8 +110,7 @@ void ReturnArraysHome(SampleSet* set) { PlaceArraysBelowHome(set, 0); }
 
 void WriteCoordinatesInOrder(SampleSet* set) {
   if (!set->inRasterOrder) return;
-  const int64_t first = (int64_t{set->ys[0]} - set->minY) * set->width +
-                        (int64_t{set->xs[0]} - set->minX);
+  const int64_t first = FirstPlaceInOrder(*set);
   for (int32_t i = 1; i < set->count; ++i) {
     const int64_t pixel = first + i;
     set->xs[i] = static_cast<int32_t>(set->minX + pixel % set->width);

@@ -202,6 +202,15 @@ void PlaceArraysBelowHome(SampleSet* set, int32_t n);
 /// is then where the next reading starts.
 void ReturnArraysHome(SampleSet* set);
 
+/// The place of record 0 in the set's own raster (width pixels a row, from
+/// minX and minY): where the records are in raster order (inRasterOrder),
+/// record i lies at this place + i.
+/// REQUIRES: count >= 1.
+inline int64_t FirstPlaceInOrder(const SampleSet& set) {
+  return (int64_t{set.ys[0]} - set.minY) * set.width +
+         (int64_t{set.xs[0]} - set.minX);
+}
+
 /// Where `set` is in raster order (inRasterOrder), writes the coordinates
 /// of records 1 ... count - 1, which the reader left out, into xs and ys;
 /// else does nothing. For those that need every record's coordinates.

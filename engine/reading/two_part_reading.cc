@@ -238,7 +238,7 @@ class SecondPart {
 
 // Adds what `later` saw, read after the records of *earlier, to *earlier.
 // The records of *earlier are the entries of `arrays` from its first on,
-// those of `later` follow them: where their walks held apart but do not
+// those of `later` follow them: where their walks held apart but not
 // joined, the coordinates the reader left out are written.
 void JoinTally(Tally* earlier, const Tally& later, const RecordArrays& arrays) {
   SampleBounds& b = earlier->bounds;
@@ -465,8 +465,7 @@ class FirstPart {
     }
     // The records end just below those placed before.
     MoveRecords(ArraysAt(set_, -static_cast<ptrdiff_t>(placed_), 0), three_,
-                !piece->walk.holds(), -n,
-                -piece->count, piece->count);
+                !piece->walk.holds(), -n, -piece->count, piece->count);
     placed_ += piece->count;
     if (source_.failed()) return FirstEnd::kDataEnded;
     if (stop == Stop::kSpans) {
